@@ -1,0 +1,23 @@
+# Thin front over CMake. BUILD selects the build folder (default build/).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure demo test soak fuzz dist clean
+
+all: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
+
+demo: all
+	@BUILD=$(BUILD) scripts/demo.sh
+
+test: all
+	@BUILD=$(BUILD) scripts/test.sh
+
+clean:
+	rm -rf $(BUILD)

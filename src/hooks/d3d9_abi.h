@@ -1,0 +1,45 @@
+// Direct3D 9 entry points as the detours see them: COM methods are __stdcall
+// with the interface pointer first; slots count from IUnknown's three.
+#pragma once
+
+#include <d3d9.h>
+
+// IDirect3D9: QueryInterface, AddRef, Release, RegisterSoftwareDevice, GetAdapterCount,
+// GetAdapterIdentifier, GetAdapterModeCount, EnumAdapterModes, GetAdapterDisplayMode,
+// CheckDeviceType, CheckDeviceFormat, CheckDeviceMultiSampleType, CheckDepthStencilMatch,
+// CheckDeviceFormatConversion, GetDeviceCaps, GetAdapterMonitor, CreateDevice
+inline constexpr int create_device_slot = 16;
+
+// IDirect3DDevice9: ... TestCooperativeLevel 3 ... Reset 16, Present 17 ... SetTransform 44 ...
+// DrawPrimitive 81 ... CreateVertexShader 91, SetVertexShader 92, GetVertexShader 93,
+// SetVertexShaderConstantF 94
+inline constexpr int reset_slot = 16;
+inline constexpr int present_slot = 17;
+inline constexpr int set_transform_slot = 44;
+inline constexpr int draw_primitive_slot = 81;
+inline constexpr int create_vertex_shader_slot = 91;
+inline constexpr int set_vertex_shader_constant_f_slot = 94;
+
+using Direct3DCreate9Fn = IDirect3D9*(WINAPI*)(UINT sdk_version);
+using CreateDeviceFn = HRESULT(WINAPI*)(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focus_window,
+                                        DWORD behavior_flags, D3DPRESENT_PARAMETERS* params,
+                                        IDirect3DDevice9** out_device);
+using ResetFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* params);
+using PresentFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
+                                   HWND dest_window_override, const RGNDATA* dirty_region);
+using SetTransformFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, D3DTRANSFORMSTATETYPE state,
+                                        const D3DMATRIX* matrix);
+using DrawPrimitiveFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, D3DPRIMITIVETYPE type, UINT start_vertex,
+                                         UINT primitive_count);
+using CreateVertexShaderFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, const DWORD* function,
+                                              IDirect3DVertexShader9** shader);
+using SetVertexShaderConstantFFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, UINT start_register,
+                                                    const float* data, UINT vector4f_count);
+// rbr_rx.dll's function with SetRenderTarget's arguments.
+using RxRenderTargetFn = HRESULT(WINAPI*)(void* object, DWORD index, IDirect3DSurface9* surface);
+
+// The address a COM object's method table holds in a slot.
+inline void* method_address(void* object, int slot)
+{
+    return (*static_cast<void***>(object))[slot];
+}

@@ -1,0 +1,31 @@
+// One installed inline hook, and the one way to install it.
+#pragma once
+
+#include "MinHook.h"
+
+// Throws runtime_error ("Could not hook", or a failed enable naming the
+// status); fills *trampoline only on success.
+void create_enabled_hook(void* target, void* detour, void** trampoline);
+
+template <typename Fn>
+struct Hook {
+    Fn trampoline = nullptr;  // runs the unhooked function
+    void* target = nullptr;   // the patched function
+
+    // The records are module statics: this runs at DLL unload.
+    ~Hook()
+    {
+        if (target != nullptr)
+            MH_DisableHook(target);
+    }
+};
+
+// Fills the record only once the hook is created and enabled.
+template <typename Fn>
+void install_hook(void* target, Fn detour, Hook<Fn>& hook)
+{
+    void* trampoline = nullptr;
+    create_enabled_hook(target, reinterpret_cast<void*>(detour), &trampoline);
+    hook.trampoline = reinterpret_cast<Fn>(trampoline);
+    hook.target = target;
+}
