@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure demo test soak fuzz dist clean
+.PHONY: all deps configure demo test bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -18,6 +18,9 @@ demo: all
 
 test: all
 	@BUILD=$(BUILD) scripts/test.sh
+
+bench: all
+	@BUILD=$(BUILD) scripts/bench.sh
 
 clean:
 	rm -rf $(BUILD)

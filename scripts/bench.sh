@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs every benchmark program (build/*-bench.exe) under Wine and prints its figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+: "${BUILD:=build}"
+source scripts/wine-env.sh
+shopt -s nullglob
+benches=("$BUILD"/*-bench.exe)
+[ ${#benches[@]} -gt 0 ] || { echo "bench: no benchmarks built in $BUILD" >&2; exit 1; }
+for b in "${benches[@]}"; do
+  echo "== $(basename "$b")"
+  (cd "$BUILD" && ../scripts/with-xvfb.sh wine "$(basename "$b")" "$@")
+done
