@@ -9,5 +9,5 @@ benches=("$BUILD"/*-bench.exe)
 [ ${#benches[@]} -gt 0 ] || { echo "bench: no benchmarks built in $BUILD" >&2; exit 1; }
 for b in "${benches[@]}"; do
   echo "== $(basename "$b")"
-  (cd "$BUILD" && ../scripts/with-xvfb.sh wine "$(basename "$b")" "$@")
+  root=$(pwd); (cd "$BUILD" && "$root/scripts/with-xvfb.sh" wine "$(basename "$b")" "$@")
 done

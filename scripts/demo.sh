@@ -8,4 +8,4 @@ demo=$BUILD/demo
 mkdir -p "$demo/Plugins"
 cp "$BUILD/Wraparc.dll" "$demo/Plugins/"
 echo "demo: running the host with the plugin in $demo"
-(cd "$demo" && ../../scripts/with-xvfb.sh wine "$(cd .. && pwd)/wraparc-minihost.exe")
+root=$(pwd); (cd "$demo" && "$root/scripts/with-xvfb.sh" wine "$root/$BUILD/wraparc-minihost.exe")
