@@ -1,6 +1,37 @@
+#include <filesystem>
+#include <string>
+
+#include "config/config.h"
+#include "hooks/device_resources.h"
+#include "hooks/device_state.h"
 #include "hooks/direct3d_hooks.h"
 #include "hooks/hook_records.h"
+#include "plugin/errors.h"
 #include "plugin/log.h"
+#include "render/detours.h"
+#include "render/layout.h"
+#include "render/render_state.h"
+
+IDirect3DDevice9* device = nullptr;
+HWND device_window = nullptr;
+IDirect3DSwapChain9* output_swap_chain = nullptr;
+std::vector<ScreenTarget> screen_targets;
+const volatile uint8_t* rx_btb_flag = nullptr;
+
+namespace {
+
+void install_device_hooks(IDirect3DDevice9* created)
+{
+    install_hook(method_address(created, set_vertex_shader_constant_f_slot), &hooked_set_vertex_shader_constant_f,
+                 set_vertex_shader_constant_f_hook);
+    install_hook(method_address(created, set_transform_slot), &hooked_set_transform, set_transform_hook);
+    install_hook(method_address(created, present_slot), &hooked_present, present_hook);
+    install_hook(method_address(created, create_vertex_shader_slot), &hooked_create_vertex_shader,
+                 create_vertex_shader_hook);
+    install_hook(method_address(created, draw_primitive_slot), &hooked_draw_primitive, draw_primitive_hook);
+}
+
+}  // namespace
 
 HRESULT WINAPI hooked_create_device(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focus_window,
                                     DWORD behavior_flags, D3DPRESENT_PARAMETERS* params,
@@ -14,5 +45,17 @@ HRESULT WINAPI hooked_create_device(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE ty
         return result;
     }
     *out_device = created;
-    return result;
+    auto width = int32_t(params->BackBufferWidth);
+    auto height = int32_t(params->BackBufferHeight);
+
+    saved_config = load_config(std::filesystem::path("Plugins") / "Wraparc.toml", 0, 0, width, height);
+    current_config = saved_config;
+    complete_screen_sizes(current_config.screens, width, height);
+    camera_changed();
+
+    hook_scope(focus_window, [&] { install_device_hooks(created); });
+
+    device_window = focus_window;
+    device = created;
+    return create_screen_resources(*params, focus_window);
 }

@@ -4,7 +4,7 @@
 #include "hooks/hook_records.h"
 #include "host/host_layout.h"
 #include "plugin/errors.h"
-#include "render/render_flow.h"
+#include "render/detours.h"
 
 Hook<Direct3DCreate9Fn> direct3d_create9_hook;
 Hook<RenderSceneFn> render_scene_hook;

@@ -1,0 +1,82 @@
+#include "hooks/device_resources.h"
+
+#include <cstdio>
+#include <string>
+
+#include "config/config.h"
+#include "hooks/device_state.h"
+#include "hooks/hook_records.h"
+#include "host/rbr_rx.h"
+#include "plugin/errors.h"
+#include "plugin/log.h"
+#include "render/layout.h"
+
+namespace {
+
+std::string hex(const void* p)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)));
+    return text;
+}
+
+// Multisampling costs most on the side screens, which the switch spares.
+D3DMULTISAMPLE_TYPE screen_multisample(std::size_t screen, D3DMULTISAMPLE_TYPE host_type)
+{
+    return screen > 0 && current_config.anti_alias_center_screen_only ? D3DMULTISAMPLE_NONE : host_type;
+}
+
+void cooperate_with_rbr_rx(HWND focus_window)
+{
+    HMODULE rx = GetModuleHandleA("Plugins\\rbr_rx.dll");  // only when the host loaded it
+    if (rx == nullptr)
+        return;
+    auto base = reinterpret_cast<uintptr_t>(rx);
+    rx_btb_flag = reinterpret_cast<const volatile uint8_t*>(base + rx_btb_flag_offset);
+    auto function = reinterpret_cast<void*>(
+        static_cast<uintptr_t>(*reinterpret_cast<const uint32_t*>(base + rx_render_target_cell_offset)));
+    hook_scope(focus_window, [&] { install_hook(function, &hooked_rx_render_target, rx_render_target_hook); });
+}
+
+}  // namespace
+
+bool create_render_target(IDirect3DDevice9* device, IDirect3DSurface9** surface, IDirect3DSurface9** depth_surface,
+                          D3DFORMAT format, D3DFORMAT depth_format, D3DMULTISAMPLE_TYPE multisample, uint32_t width,
+                          uint32_t height)
+{
+    debug_log("create_render_target: surface: " + hex(surface) + " depth_surface: " + hex(depth_surface) +
+              " fmt: " + std::to_string(int32_t(format)) + " depth_fmt: " + std::to_string(int32_t(depth_format)) +
+              " msaa: " + std::to_string(int32_t(multisample)) + " w: " + std::to_string(width) +
+              " h: " + std::to_string(height));
+    HRESULT target = device->CreateRenderTarget(width, height, format, multisample, 0, FALSE, surface, nullptr);
+    HRESULT depth =
+        device->CreateDepthStencilSurface(width, height, depth_format, multisample, 0, TRUE, depth_surface, nullptr);
+    if (FAILED(target) || FAILED(depth)) {
+        debug_log("D3D initialization failed: CreateRenderTarget");
+        return false;
+    }
+    return true;
+}
+
+HRESULT create_screen_resources(D3DPRESENT_PARAMETERS& params, HWND focus_window)
+{
+    const std::vector<ScreenConfig>& screens = current_config.screens;
+    screen_targets.resize(screens.size());
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        create_render_target(device, &screen_targets[i].surface, &screen_targets[i].depth_surface,
+                             params.BackBufferFormat, params.AutoDepthStencilFormat,
+                             screen_multisample(i, params.MultiSampleType), uint32_t(screens[0].w),
+                             uint32_t(screens[0].h));
+    }
+
+    params.hDeviceWindow = focus_window;
+    params.BackBufferWidth = output_width(screens);
+    params.BackBufferHeight = uint32_t(screens[0].h);
+    HRESULT result = device->CreateAdditionalSwapChain(&params, &output_swap_chain);
+    if (FAILED(result)) {
+        debug_log("D3D initialization failed: CreateAdditionalSwapChain");
+        return result;
+    }
+    cooperate_with_rbr_rx(focus_window);
+    return result;
+}

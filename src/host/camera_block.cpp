@@ -1,0 +1,55 @@
+#include "host/host_game.h"
+#include "host/host_layout.h"
+
+int32_t game_mode = 0;
+
+namespace {
+
+// The camera block's kind word; found once, kept for the process's life.
+const int32_t* camera_kind_cell = nullptr;
+
+template <typename T>
+T* pointer_at(uintptr_t address)
+{
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(*reinterpret_cast<const uint32_t*>(address)));
+}
+
+}  // namespace
+
+CameraBlock* camera_block_now()
+{
+    // The host builds its camera late: any link may still be null.
+    if (host_camera_chain_cell == 0)
+        return nullptr;
+    auto p = pointer_at<uint8_t>(host_camera_chain_cell);
+    if (p == nullptr)
+        return nullptr;
+    auto q = pointer_at<uint8_t>(reinterpret_cast<uintptr_t>(p) + camera_chain_offset_1);
+    if (q == nullptr)
+        return nullptr;
+    return pointer_at<CameraBlock>(reinterpret_cast<uintptr_t>(q) + camera_chain_offset_2);
+}
+
+void find_camera_block()
+{
+    if (camera_kind_cell == nullptr) {
+        if (CameraBlock* block = camera_block_now())
+            camera_kind_cell = &block->kind;
+    }
+}
+
+bool read_host_fov(const HostGame& host_game, float& fov)
+{
+    if (camera_kind_cell == nullptr)
+        return false;
+    int32_t kind = *camera_kind_cell;
+    if (kind < 3 || kind > 5) {
+        fov = host_game.fov;
+        return true;
+    }
+    CameraBlock* block = camera_block_now();
+    if (block == nullptr)
+        return false;
+    fov = kind == 3 ? block->fov_kind3 : kind == 4 ? block->fov_kind4 : block->fov_kind5;
+    return true;
+}
