@@ -1,0 +1,101 @@
+// Composition rectangles, size completion and the half-rate rule.
+#include <gtest/gtest.h>
+
+#include "render/half_rate.h"
+#include "render/layout.h"
+
+namespace {
+
+ScreenConfig screen(int32_t x, int32_t w = 0, int32_t h = 0)
+{
+    ScreenConfig s;
+    s.x = x;
+    s.w = w;
+    s.h = h;
+    return s;
+}
+
+TEST(Layout, SizeCompletionAndOutputWidth)
+{
+    std::vector<ScreenConfig> screens = {screen(0, 2560, 1440), screen(1920, 1280), screen(3200, 0, 720)};
+    complete_screen_sizes(screens, 1920, 1080);
+    EXPECT_EQ(screens[0].w, 1920);  // the back buffer wins over the file
+    EXPECT_EQ(screens[0].h, 1080);
+    EXPECT_EQ(screens[1].w, 1280);
+    EXPECT_EQ(screens[1].h, 1080);
+    EXPECT_EQ(screens[2].w, 1920);
+    EXPECT_EQ(screens[2].h, 720);
+    EXPECT_EQ(output_width(screens), 5120u);
+}
+
+TEST(Layout, OffsetPutsTheLeftmostScreenAtColumnZero)
+{
+    struct Case {
+        std::vector<int32_t> xs;
+        int32_t offset;
+        std::size_t leftmost;
+    } cases[] = {
+        {{0, 1920, 3840}, 0, 0},
+        {{100, 2020, 3940}, -100, 0},
+        {{0, -1920, 1920}, 1920, 1},
+        {{500, -20, -20}, 20, 1},  // the first of equals
+    };
+    for (const Case& c : cases) {
+        std::vector<ScreenConfig> screens;
+        for (int32_t x : c.xs)
+            screens.push_back(screen(x, 1920, 1080));
+        EXPECT_EQ(composition_offset(screens), c.offset);
+        EXPECT_EQ(leftmost_screen(screens), c.leftmost);
+    }
+}
+
+TEST(Layout, CentreLeftRightExample)
+{
+    std::vector<ScreenConfig> screens = {screen(0, 1920, 1080), screen(-1920, 1920, 1080), screen(1920, 1920, 1080)};
+    int32_t offset = composition_offset(screens);
+    EXPECT_EQ(dest_rect(screens[0], offset), (PixelRect{1920, 0, 3840, 1080}));
+    EXPECT_EQ(dest_rect(screens[1], offset), (PixelRect{0, 0, 1920, 1080}));
+    EXPECT_EQ(dest_rect(screens[2], offset), (PixelRect{3840, 0, 5760, 1080}));
+    EXPECT_EQ(output_width(screens), 5760u);
+}
+
+TEST(Layout, CropSelectsThePartShown)
+{
+    ScreenConfig s = screen(1920, 1280, 1024);
+    s.cropx = 100;
+    s.cropy = 50;
+    EXPECT_EQ(source_rect(s), (PixelRect{100, 50, 1380, 1074}));
+}
+
+TEST(Layout, HandEditedExtremesDoNotOverflow)
+{
+    ScreenConfig s = screen(INT32_MAX, INT32_MAX, INT32_MAX);
+    s.cropx = INT32_MAX;
+    EXPECT_EQ(source_rect(s).right, INT32_MAX);
+    EXPECT_EQ(dest_rect(s, INT32_MAX).right, INT32_MAX);
+    EXPECT_EQ(composition_offset({screen(INT32_MIN)}), INT32_MAX);
+    EXPECT_EQ(output_width({screen(0, -5), screen(0, 3)}), 0u);
+}
+
+TEST(Layout, HalfRateTable)
+{
+    struct Case {
+        bool half_hz, btb_only, btb;
+        bool leaves_out_skip;  // whether the screen named by skip is left out
+    } cases[] = {
+        {false, false, false, false}, {false, true, true, false}, {true, false, false, true},
+        {true, false, true, true},    {true, true, false, false}, {true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        Config config;
+        config.side_monitors_half_hz = c.half_hz;
+        config.side_monitors_half_hz_btb_only = c.btb_only;
+        for (int32_t skip : {1, 2}) {
+            EXPECT_EQ(half_rate_leaves_out(skip, skip, config, c.btb), c.leaves_out_skip);
+            EXPECT_FALSE(half_rate_leaves_out(0, skip, config, c.btb));  // the centre always draws
+            EXPECT_FALSE(half_rate_leaves_out(3 - skip, skip, config, c.btb));
+        }
+    }
+}
+
+}  // namespace
