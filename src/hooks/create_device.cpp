@@ -20,15 +20,25 @@ const volatile uint8_t* rx_btb_flag = nullptr;
 
 namespace {
 
+// The hooks patch code that every device shares: a second device finds them
+// already in force, which is no failure to report.
+template <typename Fn>
+void install_once(void* target, Fn detour, Hook<Fn>& hook)
+{
+    if (hook.target != target)
+        install_hook(target, detour, hook);
+}
+
 void install_device_hooks(IDirect3DDevice9* created)
 {
-    install_hook(method_address(created, set_vertex_shader_constant_f_slot), &hooked_set_vertex_shader_constant_f,
+    install_once(method_address(created, set_vertex_shader_constant_f_slot), &hooked_set_vertex_shader_constant_f,
                  set_vertex_shader_constant_f_hook);
-    install_hook(method_address(created, set_transform_slot), &hooked_set_transform, set_transform_hook);
-    install_hook(method_address(created, present_slot), &hooked_present, present_hook);
-    install_hook(method_address(created, create_vertex_shader_slot), &hooked_create_vertex_shader,
+    install_once(method_address(created, set_transform_slot), &hooked_set_transform, set_transform_hook);
+    install_once(method_address(created, present_slot), &hooked_present, present_hook);
+    install_once(method_address(created, create_vertex_shader_slot), &hooked_create_vertex_shader,
                  create_vertex_shader_hook);
-    install_hook(method_address(created, draw_primitive_slot), &hooked_draw_primitive, draw_primitive_hook);
+    install_once(method_address(created, draw_primitive_slot), &hooked_draw_primitive, draw_primitive_hook);
+    install_once(method_address(created, reset_slot), &hooked_reset, reset_hook);
 }
 
 }  // namespace
@@ -55,6 +65,7 @@ HRESULT WINAPI hooked_create_device(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE ty
 
     hook_scope(focus_window, [&] { install_device_hooks(created); });
 
+    release_screen_resources();  // a second device: the first one's are of no use
     device_window = focus_window;
     device = created;
     return create_screen_resources(*params, focus_window);

@@ -10,8 +10,13 @@
 #include "plugin/errors.h"
 #include "plugin/log.h"
 #include "render/layout.h"
+#include "render/render_state.h"
 
 namespace {
+
+// The size the host asked for and the wide size we wrote back in its place.
+UINT host_width = 0, host_height = 0;
+UINT handed_width = 0, handed_height = 0;
 
 std::string hex(const void* p)
 {
@@ -29,8 +34,8 @@ D3DMULTISAMPLE_TYPE screen_multisample(std::size_t screen, D3DMULTISAMPLE_TYPE h
 void cooperate_with_rbr_rx(HWND focus_window)
 {
     HMODULE rx = GetModuleHandleA("Plugins\\rbr_rx.dll");  // only when the host loaded it
-    if (rx == nullptr)
-        return;
+    if (rx == nullptr || rx_render_target_hook.target != nullptr)
+        return;  // a reset or second device keeps the redirect already in place
     auto base = reinterpret_cast<uintptr_t>(rx);
     rx_btb_flag = reinterpret_cast<const volatile uint8_t*>(base + rx_btb_flag_offset);
     auto function = reinterpret_cast<void*>(
@@ -69,9 +74,13 @@ HRESULT create_screen_resources(D3DPRESENT_PARAMETERS& params, HWND focus_window
                              uint32_t(screens[0].h));
     }
 
+    host_width = params.BackBufferWidth;
+    host_height = params.BackBufferHeight;
     params.hDeviceWindow = focus_window;
     params.BackBufferWidth = output_width(screens);
     params.BackBufferHeight = uint32_t(screens[0].h);
+    handed_width = params.BackBufferWidth;
+    handed_height = params.BackBufferHeight;
     HRESULT result = device->CreateAdditionalSwapChain(&params, &output_swap_chain);
     if (FAILED(result)) {
         debug_log("D3D initialization failed: CreateAdditionalSwapChain");
@@ -79,4 +88,27 @@ HRESULT create_screen_resources(D3DPRESENT_PARAMETERS& params, HWND focus_window
     }
     cooperate_with_rbr_rx(focus_window);
     return result;
+}
+
+void release_screen_resources()
+{
+    release_frame_references();
+    for (ScreenTarget& target : screen_targets) {
+        if (target.surface != nullptr)
+            target.surface->Release();
+        if (target.depth_surface != nullptr)
+            target.depth_surface->Release();
+        target = {};
+    }
+    if (output_swap_chain != nullptr)
+        output_swap_chain->Release();
+    output_swap_chain = nullptr;
+}
+
+void restore_host_size(D3DPRESENT_PARAMETERS& params)
+{
+    if (handed_width != 0 && params.BackBufferWidth == handed_width && params.BackBufferHeight == handed_height) {
+        params.BackBufferWidth = host_width;
+        params.BackBufferHeight = host_height;
+    }
 }

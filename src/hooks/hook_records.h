@@ -15,3 +15,4 @@ extern Hook<PresentFn> present_hook;
 extern Hook<CreateVertexShaderFn> create_vertex_shader_hook;
 extern Hook<DrawPrimitiveFn> draw_primitive_hook;
 extern Hook<RxRenderTargetFn> rx_render_target_hook;
+extern Hook<ResetFn> reset_hook;

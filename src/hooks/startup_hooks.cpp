@@ -15,6 +15,7 @@ Hook<PresentFn> present_hook;
 Hook<CreateVertexShaderFn> create_vertex_shader_hook;
 Hook<DrawPrimitiveFn> draw_primitive_hook;
 Hook<RxRenderTargetFn> rx_render_target_hook;
+Hook<ResetFn> reset_hook;
 
 void install_startup_hooks(void* create9)
 {

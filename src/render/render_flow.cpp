@@ -20,10 +20,12 @@ bool window_placed = false;
 
 constexpr DWORD clear_all = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
 
+// Before the device exists, after a failed Reset, or while the device is lost,
+// the host's frames pass straight through.
 bool resources_ready()
 {
     return device != nullptr && output_swap_chain != nullptr && !screen_targets.empty() &&
-           !current_config.screens.empty();
+           !current_config.screens.empty() && device->TestCooperativeLevel() == D3D_OK;
 }
 
 void clear_bound_targets()
@@ -32,9 +34,11 @@ void clear_bound_targets()
         debug_log("Failed to clear surface");
 }
 
+}  // namespace
+
 // References are taken once per frame and given back once; a frame may lack
 // either half (Present without a scene, a scene without Present).
-void release_saved_targets()
+void release_frame_references()
 {
     if (saved_render_target != nullptr)
         saved_render_target->Release();
@@ -43,6 +47,13 @@ void release_saved_targets()
     saved_render_target = nullptr;
     saved_depth_surface = nullptr;
 }
+
+void replace_window()
+{
+    window_placed = false;
+}
+
+namespace {
 
 void place_window()
 {
@@ -101,7 +112,7 @@ void __thiscall hooked_render_scene(void* host)
     HostGame& host_game = *static_cast<HostGame*>(host);
     bool draw = prepare_frame(host_game);
 
-    release_saved_targets();  // a previous frame that never reached Present
+    release_frame_references();  // a previous frame that never reached Present
     if (FAILED(device->GetRenderTarget(0, &saved_render_target))) {
         saved_render_target = nullptr;
         debug_log("Could not get render original target");
@@ -133,7 +144,7 @@ void __thiscall hooked_render_scene(void* host)
 HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const RECT* dest,
                               HWND dest_window_override, const RGNDATA* dirty_region)
 {
-    if (!resources_ready())
+    if (self != device || !resources_ready())
         return present_hook.trampoline(self, source, dest, dest_window_override, dirty_region);
 
     // The host starts its next frame on its own, cleared targets.
@@ -162,6 +173,6 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
         back_buffer->Release();
     }
     HRESULT result = output_swap_chain->Present(nullptr, nullptr, nullptr, nullptr, 0);
-    release_saved_targets();
+    release_frame_references();
     return result;
 }

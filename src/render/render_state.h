@@ -35,3 +35,9 @@ void update_projections(HostGame& host_game);
 
 // Records the host's game mode for this frame.
 void set_game_mode(int32_t mode);
+
+// Gives back the host targets saved for this frame, if any.
+void release_frame_references();
+
+// The window is placed again on the next frame (after its size changed).
+void replace_window();
