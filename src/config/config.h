@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct ScreenConfig {
@@ -46,3 +48,12 @@ Config load_config(const std::filesystem::path& path, int32_t x, int32_t y, int3
 // Writes config to path; true when created or truncated, written and closed
 // without a stream error. Shows nothing.
 bool save_config(const Config& config, const std::filesystem::path& path);
+
+// load_config's reading of a file's text, for tools that have the text in
+// memory (the fuzzer, the checker): the same messages and the same result as
+// a file holding text.
+Config read_config_text(std::string_view text, int32_t x, int32_t y, int32_t w, int32_t h);
+
+// The text save_config writes, with line feeds (a Windows text-mode stream
+// turns them into CRLF).
+std::string config_text(const Config& config);
