@@ -46,6 +46,10 @@ TEST_F(ConfigMessages, UnusableFilesAreReportedAndLeftUntouched)
         {"syntax error", "side_monitors_half_hz = false\nx = = 1\n",
          "Failed to parse Wraparc.toml: Error while parsing value: could not determine value type. "
          "Please check the syntax."},
+        // toml++ 3.3 asserts on this header; it must come out as a parse error.
+        {"control character in a header", "[[screen]]\nx = 1\n[[\x05screen]]\n",
+         "Failed to parse Wraparc.toml: Error while parsing key: expected bare key starting character or string "
+         "delimiter, saw '\\u0005'. Please check the syntax."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

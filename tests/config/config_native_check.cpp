@@ -79,7 +79,8 @@ int main()
 
     // read_config_text gives what load_config gives for the same bytes.
     for (const char* text : {"", "# only\n", "x = = 1", "[[screen]]\nx = 1919.9\nprimary = 1\n[[screen]]\nw = 2\n",
-                             "[[screen]]\n[[screen]]\n[[screen]]\n[[screen]]\n", "side_monitors_half_hz = 0\n"}) {
+                             "[[screen]]\n[[screen]]\n[[screen]]\n[[screen]]\n", "side_monitors_half_hz = 0\n",
+                             "[[\x05screen]]\n"}) {
         std::ofstream(created, std::ios::binary) << text;
         messages.clear();
         Config from_file = load_config(created, 5, 6, 640, 480);
