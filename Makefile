@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure demo test bench clean
+.PHONY: all deps configure demo test bench fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -21,6 +21,9 @@ test: all
 
 bench: all
 	@BUILD=$(BUILD) scripts/bench.sh
+
+fuzz: deps configure
+	@BUILD=$(BUILD) scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

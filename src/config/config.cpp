@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
@@ -18,6 +19,7 @@
 #define TOML_ASSERT_ASSUME(expr) static_cast<void>(0)
 #include <toml++/toml.h>
 
+#include "config/toml_guard.h"
 #include "config/user_message.h"
 
 Config current_config;
@@ -129,6 +131,23 @@ Config parse_and_read(Parse parse)
     return read_config(*root);
 }
 
+// The file's text as parse_file would read it, with the same failure texts,
+// passed through the guard before the parser sees it.
+std::string guarded_file_text(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
+    if (!file.is_open())
+        throw std::runtime_error("File could not be opened for reading");
+    std::streamoff size = file.tellg();
+    if (size == -1)
+        throw std::runtime_error("Could not determine file size");
+    file.seekg(0, std::ios::beg);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return guard_toml_text(text);
+}
+
 ScreenConfig default_screen(int32_t x, int32_t y, int32_t w, int32_t h)
 {
     ScreenConfig screen;
@@ -174,7 +193,7 @@ Config read_config_text(std::string_view text, int32_t x, int32_t y, int32_t w, 
 {
     Config config;
     try {
-        config = parse_and_read([text] { return toml::parse(text); });
+        config = parse_and_read([text] { return toml::parse(guard_toml_text(text)); });
     } catch (...) {
         config = Config{};
     }
@@ -198,8 +217,10 @@ Config load_config(const std::filesystem::path& path, int32_t x, int32_t y, int3
                 show_user_message("Could not write Wraparc.toml", "Error");
             return config;
         } else {
-            // UTF-8 is what parse_file widens back to the Windows path.
-            config = parse_and_read([&path] { return toml::parse_file(path.u8string()); });
+            config = parse_and_read([&path] {
+                std::u8string name = path.u8string();
+                return toml::parse(guarded_file_text(path), std::string(name.begin(), name.end()));
+            });
         }
     } catch (...) {
         config = Config{};
