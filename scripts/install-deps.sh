@@ -11,6 +11,16 @@ missing=()
 for p in "${need_native[@]}" "${need_i386[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# A package can be marked installed while its program is gone: reinstall those.
+reinstall=()
+for pair in i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix i686-w64-mingw32-gcc-posix:gcc-mingw-w64-i686-posix \
+            wine:wine Xvfb:xvfb cmake:cmake clang++:clang i686-w64-mingw32-objdump:binutils-mingw-w64-i686; do
+  command -v "${pair%%:*}" >/dev/null 2>&1 || reinstall+=("${pair#*:}")
+done
+if [ ${#missing[@]} -eq 0 ] && [ ${#reinstall[@]} -gt 0 ]; then
+  missing=("${reinstall[@]}")
+  reinstall_flag=--reinstall
+fi
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"
   exit 0
@@ -25,7 +35,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${SUDO[@]}" dpkg --add-architecture i386
 fi
 "${SUDO[@]}" apt-get update -qq || { echo "install-deps: apt-get update failed" >&2; exit 1; }
-if ! "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/tmp/install-deps.log 2>&1; then
+if ! "${SUDO[@]}" apt-get install -y -qq --no-install-recommends ${reinstall_flag:-} "${missing[@]}" >/tmp/install-deps.log 2>&1; then
   tail -30 /tmp/install-deps.log >&2
   echo "install-deps: could not install ${missing[*]} (full log: /tmp/install-deps.log)" >&2
   exit 1
