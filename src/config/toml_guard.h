@@ -1,6 +1,6 @@
 // Works around a fault of toml++ 3.3: its non-ASCII whitespace test reaches
 // __builtin_unreachable (undefined behaviour) for U+00A1..U+0499 and
-// U+FC66..U+FEFE, so a comment such as "# für links" is enough. Such code
+// U+FB26..U+FEFE, so a comment such as "# für links" is enough. Such code
 // points are moved, one to one, into plane 15 before parsing; the parser
 // treats every non-ASCII character alike, and the configuration reads no
 // strings, so no value the plugin uses changes.

@@ -15,7 +15,7 @@ TEST(TomlGuard, MovesExactlyTheMishandledCodePoints)
         bool trips;
     } cases[] = {
         {0xA0, false},  {0xA1, true},    {0xFC, true},   {0x499, true},  {0x49A, false}, {0x4E2D, false},
-        {0x3000, false}, {0xFC65, false}, {0xFC66, true}, {0xFEFE, true}, {0xFEFF, false}, {0x1F600, false},
+        {0x3000, false}, {0xFB25, false}, {0xFB26, true}, {0xFEFE, true}, {0xFEFF, false}, {0x1F600, false},
         {0x1680, false}, {0x2000, false},
     };
     for (const Case& c : cases)
