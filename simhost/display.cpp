@@ -1,0 +1,179 @@
+#include "display.h"
+
+#include <cstring>
+
+#include "host_runtime.h"
+#include "observations.h"
+
+namespace {
+
+using Direct3DCreate9Fn = IDirect3D9*(WINAPI*)(UINT);
+Direct3DCreate9Fn direct3d_create9 = nullptr;
+
+LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_CLOSE)
+        return 0;  // the scenario decides when the game ends
+    return DefWindowProcA(window, message, w, l);
+}
+
+std::string present_parameters_json(const D3DPRESENT_PARAMETERS& p)
+{
+    JsonLine j("present_parameters");
+    j.integer("BackBufferWidth", p.BackBufferWidth).integer("BackBufferHeight", p.BackBufferHeight)
+        .integer("BackBufferFormat", p.BackBufferFormat).integer("BackBufferCount", p.BackBufferCount)
+        .integer("MultiSampleType", p.MultiSampleType).integer("MultiSampleQuality", p.MultiSampleQuality)
+        .integer("SwapEffect", p.SwapEffect).hex("hDeviceWindow", u32(p.hDeviceWindow))
+        .integer("Windowed", p.Windowed).integer("EnableAutoDepthStencil", p.EnableAutoDepthStencil)
+        .integer("AutoDepthStencilFormat", p.AutoDepthStencilFormat).integer("Flags", p.Flags)
+        .integer("FullScreen_RefreshRateInHz", p.FullScreen_RefreshRateInHz)
+        .integer("PresentationInterval", p.PresentationInterval);
+    return j.finish();
+}
+
+void record_entry_bytes(const char* what, const void* code)
+{
+    JsonLine line("entry_bytes");
+    line.integer("frame", observed_frame()).text("function", what).hex("address", u32(code))
+        .bytes("bytes", static_cast<const uint8_t*>(code), 8);
+    emit(line);
+}
+
+}  // namespace
+
+bool create_host_window()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = window_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "SimhostWindow";
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    RegisterClassA(&wc);
+    // A topmost popup: nothing else on the shared test display covers it.
+    host.window = CreateWindowExA(WS_EX_TOPMOST, "SimhostWindow", "simhost", WS_POPUP | WS_VISIBLE,
+                                  host.scenario.window_x, host.scenario.window_y, host.scenario.width,
+                                  host.scenario.height, nullptr, nullptr, wc.hInstance, nullptr);
+    if (host.window == nullptr)
+        return false;
+    ShowWindow(host.window, SW_SHOW);
+    UpdateWindow(host.window);
+    pump_messages();
+    return true;
+}
+
+bool load_direct3d()
+{
+    HMODULE d3d9 = LoadLibraryA("d3d9.dll");
+    if (d3d9 == nullptr)
+        return false;
+    direct3d_create9 = reinterpret_cast<Direct3DCreate9Fn>(GetProcAddress(d3d9, "Direct3DCreate9"));
+    return direct3d_create9 != nullptr;
+}
+
+bool create_direct3d()
+{
+    record_entry_bytes("Direct3DCreate9", reinterpret_cast<const void*>(direct3d_create9));
+    host.d3d = direct3d_create9(D3D_SDK_VERSION);
+    JsonLine line("direct3d_create9");
+    line.hex("result", u32(host.d3d));
+    emit(line);
+    return host.d3d != nullptr;
+}
+
+bool create_device()
+{
+    const Scenario& s = host.scenario;
+    D3DPRESENT_PARAMETERS& p = host.params;
+    std::memset(&p, 0, sizeof p);
+    p.BackBufferWidth = s.width;
+    p.BackBufferHeight = s.height;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(s.msaa);
+    p.MultiSampleQuality = 0;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = s.device_window_null ? nullptr : host.window;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    DWORD flags = D3DCREATE_HARDWARE_VERTEXPROCESSING | (s.fpu_preserve ? D3DCREATE_FPU_PRESERVE : 0);
+    std::string asked = present_parameters_json(p);
+
+    void** methods = *reinterpret_cast<void***>(host.d3d);
+    constexpr int create_device_slot = 16;  // IUnknown (3), RegisterSoftwareDevice ... GetAdapterMonitor, CreateDevice
+    record_entry_bytes("IDirect3D9::CreateDevice", methods[create_device_slot]);
+
+    HRESULT hr = host.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, host.window, flags, &p, &host.device);
+    JsonLine line("create_device");
+    line.hex("result", static_cast<uint32_t>(hr)).hex("device", u32(host.device)).hex("focus_window", u32(host.window))
+        .hex("behavior_flags", flags).raw("asked", asked).raw("params", present_parameters_json(p));
+    if (SUCCEEDED(hr) && host.device != nullptr) {
+        IDirect3DSurface9* depth = nullptr;
+        host.device->GetRenderTarget(0, &host.host_render_target);
+        host.device->GetDepthStencilSurface(&depth);
+        line.hex("host_render_target", u32(host.host_render_target)).hex("host_depth_surface", u32(depth));
+        if (depth != nullptr)
+            depth->Release();
+        void** device_methods = *reinterpret_cast<void***>(host.device);
+        constexpr int present_slot = 17;
+        constexpr int draw_primitive_slot = 81;
+        line.hex("present_entry", u32(device_methods[present_slot]))
+            .hex("draw_primitive_entry", u32(device_methods[draw_primitive_slot]));
+    }
+    emit(line);
+    return SUCCEEDED(hr) && host.device != nullptr;
+}
+
+void pump_messages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool capture_window(Picture& picture, std::string& method)
+{
+    RECT r{};
+    GetWindowRect(host.window, &r);
+    int screen_w = GetSystemMetrics(SM_CXVIRTUALSCREEN), screen_h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    int screen_x = GetSystemMetrics(SM_XVIRTUALSCREEN), screen_y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    int left = r.left > screen_x ? r.left : screen_x, top = r.top > screen_y ? r.top : screen_y;
+    int right = r.right < screen_x + screen_w ? r.right : screen_x + screen_w;
+    int bottom = r.bottom < screen_y + screen_h ? r.bottom : screen_y + screen_h;
+    int w = right - left, h = bottom - top;
+    if (w <= 0 || h <= 0)
+        return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BOOL ok = BitBlt(memory, 0, 0, w, h, screen, left, top, SRCCOPY);
+    GdiFlush();
+    if (ok) {
+        picture.width = w;
+        picture.height = h;
+        picture.rgb.resize(size_t(w) * h * 3);
+        auto* px = static_cast<const uint8_t*>(bits);
+        for (size_t i = 0; i < size_t(w) * h; ++i) {
+            picture.rgb[i * 3] = px[i * 4 + 2];
+            picture.rgb[i * 3 + 1] = px[i * 4 + 1];
+            picture.rgb[i * 3 + 2] = px[i * 4];
+        }
+        method = "gdi_screen";
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ok != 0;
+}

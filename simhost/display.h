@@ -1,0 +1,17 @@
+// The game's window, its Direct3D 9 device, and the screen capture of what
+// the display shows.
+#pragma once
+
+#include <string>
+
+#include "picture.h"
+
+bool create_host_window();
+// Loads d3d9.dll (before any plugin: the plugin only looks for a loaded one).
+bool load_direct3d();
+bool create_direct3d();  // Direct3DCreate9, through the address GetProcAddress gave
+bool create_device();    // records the present parameters as the plugin left them
+void pump_messages();
+
+// The window's area of the screen, as the X display shows it.
+bool capture_window(Picture& picture, std::string& method);

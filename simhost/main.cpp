@@ -1,0 +1,257 @@
+// simhost.exe: a stand-in for the rally game, faithful in what the plugin
+// relies on. It loads Plugins\Wraparc.dll, creates its Direct3D 9 device,
+// calls its scene-render function through its fixed address every frame,
+// draws its HUD and front-end, presents, and writes what it observed
+// (simhost.jsonl), and the screen as the display shows it (PNG and BMP).
+// Usage: simhost.exe [scenario=FILE] [key=value ...] [@N:key=value ...]
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "display.h"
+#include "draw_counts.h"
+#include "host_runtime.h"
+#include "observations.h"
+#include "overlay.h"
+#include "plugin_link.h"
+#include "scene.h"
+#include "siblings.h"
+
+HostRuntime host;
+
+namespace {
+
+enum ExitCode {
+    exit_ok = 0,
+    exit_bad_scenario = 2,
+    exit_layout = 3,
+    exit_direct3d = 4,
+    exit_sibling = 5,
+    exit_output = 6,
+};
+
+[[noreturn]] void fail(ExitCode code, const char* message)
+{
+    std::fprintf(stderr, "simhost: %s\n", message);
+    JsonLine line("failure");
+    line.integer("frame", observed_frame()).integer("exit_code", code).text("message", message);
+    emit(line);
+    std::fflush(stderr);
+    ExitProcess(code);
+}
+
+bool read_text_file(const std::string& path, std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    return true;
+}
+
+void record_layout(const FixedRegion& region)
+{
+    JsonLine line("layout");
+    line.hex("module_base", u32(reinterpret_cast<void*>(region.module_base)))
+        .hex("region_first_rva", region.first_rva).hex("region_end_rva", region.end_rva)
+        .boolean("covers", fixed_region_covers_layout(region));
+    emit(line);
+}
+
+void record_fixed_code()
+{
+    JsonLine line("fixed_code");
+    const uint32_t rvas[] = {render_scene_rva, set_view_fov_rva, widen_view_rva};
+    const char* names[] = {"render_scene", "view_fov", "widen_view"};
+    for (int i = 0; i < 3; ++i)
+        line.bytes(names[i], static_cast<const uint8_t*>(host_rva(rvas[i])), int(thunk_size));
+    line.hex("camera_chain_cell", u32(host_rva(camera_chain_rva)))
+        .hex("camera_root", u32(&host.camera_root)).hex("camera_block", u32(&host.camera))
+        .hex("game", u32(&host.game)).hex("view_object", u32(host.game.view_object))
+        .hex("engine_object", u32(host.engine_object));
+    emit(line);
+}
+
+void build_game_objects()
+{
+    host.camera_owner.camera = &host.camera;
+    host.camera_root.owner = &host.camera_owner;
+    host.game.engine_object = host.engine_object;
+    set_camera_chain(&host.camera_root);
+}
+
+// Writes the scenario's changes for this frame into the game's memory.
+void apply_changes(const FrameChanges& c)
+{
+    if (c.camera_kind) host.camera.kind = *c.camera_kind;
+    if (c.fov) host.game.fov = *c.fov;
+    if (c.camera_fov[0]) host.camera.fov_kind3 = *c.camera_fov[0];
+    if (c.camera_fov[1]) host.camera.fov_kind4 = *c.camera_fov[1];
+    if (c.camera_fov[2]) host.camera.fov_kind5 = *c.camera_fov[2];
+    if (c.near_plane) host.game.near_plane = *c.near_plane;
+    if (c.inhibit) host.game.inhibit = *c.inhibit;
+    if (c.game_mode) host.game.game_mode = *c.game_mode;
+    if (c.btb) set_rx_btb_flag(*c.btb);
+    if (c.yaw) host.yaw = *c.yaw;
+    if (c.frontend) host.frontend = *c.frontend;
+    if (c.camera_chain) set_camera_chain(*c.camera_chain ? &host.camera_root : nullptr);
+    if (c.engine_object) host.game.engine_object = *c.engine_object ? host.engine_object : nullptr;
+    if (c.markers) {
+        host.markers = *c.markers;
+        if (host.device != nullptr && !rebuild_stage())
+            fail(exit_direct3d, "cannot rebuild the stage geometry");
+    }
+}
+
+void draw_hud()
+{
+    draw_overlay_rects({{float(hud_left), float(hud_top), float(hud_right), float(hud_bottom)}},
+                       0xFF000000u | (hud_color.r << 16) | (hud_color.g << 8) | hud_color.b);
+}
+
+void run_frame(int frame)
+{
+    host.frame = frame;
+    set_observed_frame(frame);
+    host.passes = host.rx_calls_made = host.view_fov_calls = host.widen_view_calls = 0;
+    const FrameChanges& changes = host.scenario.frame_changes[frame];
+    apply_changes(changes);
+    pump_messages();
+    reset_draw_counts();
+    overlay_begin_frame();
+
+    IDirect3DDevice9* d = host.device;
+    d->BeginScene();
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, D3DCOLOR_XRGB(24, 24, 24), 1.0f, 0);
+    call_render_scene();
+    draw_hud();
+    if (host.frontend) {
+        draw_overlay_rects({{0, 0, float(host.scenario.width), float(host.scenario.height)}}, 0xA0000000u);
+        if (changes.keys.any())
+            send_frontend_keys(changes.keys);
+        draw_frontend_page();
+    }
+    d->EndScene();
+    HRESULT present = d->Present(nullptr, nullptr, nullptr, nullptr);
+    record_rx_body_calls();
+
+    JsonLine line("frame");
+    line.integer("frame", frame).integer("passes", host.passes).raw("draws", draw_counts_json())
+        .integer("failed_draws", failed_draws()).hex("present_result", static_cast<uint32_t>(present))
+        .number("fov_cell", host.game.fov).number("near_plane", host.game.near_plane)
+        .number("camera_fov3", host.camera.fov_kind3).number("camera_fov4", host.camera.fov_kind4)
+        .number("camera_fov5", host.camera.fov_kind5).integer("game_mode", host.game.game_mode)
+        .integer("inhibit", host.game.inhibit).integer("camera_kind", host.camera.kind)
+        .integer("rx_calls_made", host.rx_calls_made).integer("view_fov_calls", host.view_fov_calls)
+        .integer("widen_view_calls", host.widen_view_calls).number("yaw", host.yaw)
+        .boolean("frontend", host.frontend);
+    if (const uint8_t* site = engine_patch_site())
+        line.bytes("patch_site_after", site, 5);
+    if (host.rx_btb_flag != nullptr)
+        line.integer("btb_flag", *host.rx_btb_flag);
+    emit(line);
+}
+
+void finish_outputs()
+{
+    set_observed_frame(host.scenario.frames);
+    RECT r{};
+    GetWindowRect(host.window, &r);
+    JsonLine window("window");
+    window.integer("left", r.left).integer("top", r.top).integer("right", r.right).integer("bottom", r.bottom)
+        .hex("style", static_cast<uint32_t>(GetWindowLongA(host.window, GWL_STYLE)));
+    emit(window);
+    if (!host.scenario.capture)
+        return;
+    Sleep(host.scenario.settle_ms);
+    pump_messages();
+    Picture picture;
+    std::string method;
+    if (!capture_window(picture, method))
+        fail(exit_output, "screen capture failed");
+    bool written = write_file(host.scenario.image, encode_png(picture)) &&
+                   write_file(host.scenario.raw_image, encode_bmp(picture));
+    JsonLine capture("capture");
+    capture.text("method", method).integer("width", picture.width).integer("height", picture.height)
+        .text("image", host.scenario.image).text("raw_image", host.scenario.raw_image);
+    emit(capture);
+    if (!written)
+        fail(exit_output, "cannot write the pictures");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    if (!parse_scenario(args, host.scenario, error, read_text_file)) {
+        std::fprintf(stderr, "simhost: %s\n", error.c_str());
+        return exit_bad_scenario;
+    }
+    const Scenario& s = host.scenario;
+    if (!open_observations(s.observations)) {
+        std::fprintf(stderr, "simhost: cannot write %s\n", s.observations.c_str());
+        return exit_output;
+    }
+    start_debug_capture();
+    start_crash_recording();
+
+    // One simulated game at a time on a display: the pictures are read off
+    // the screen, and tests run in parallel under one Wine server.
+    HANDLE display_lock = CreateMutexA(nullptr, FALSE, "wraparc-simhost-display");
+    DWORD waited = WaitForSingleObject(display_lock, 120000);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+        fail(exit_output, "the display stayed busy for two minutes");
+
+    FixedRegion region = fixed_region();
+    record_layout(region);
+    if (!fixed_region_covers_layout(region))
+        fail(exit_layout, "the zero-filled region does not cover RVA 0x7E1E0 to 0x125FC6C: the executable grew");
+    if (!install_fixed_code(render_scene_function(), view_fov_function(), widen_view_function()))
+        fail(exit_layout, "cannot make the fixed region executable");
+    build_game_objects();
+    apply_changes(s.frame_changes[0]);  // the game's fields hold their values before any plugin runs
+    record_fixed_code();
+
+    if (!load_direct3d())
+        fail(exit_direct3d, "cannot load d3d9.dll");
+    if (s.hedgehog && !load_engine_module())
+        fail(exit_sibling, "HedgeHog3D.dll missing or its code bytes are not at RVA 0x67254");
+    if (s.rbr_rx && !load_rx_module())
+        fail(exit_sibling, "Plugins\\rbr_rx.dll missing or its cells are not in place");
+    apply_changes(s.frame_changes[0]);  // the BTB byte, now that rbr_rx is there
+    if (!create_host_window())
+        fail(exit_direct3d, "cannot create the window");
+    start_message_box_watcher(host.window);
+    if (s.plugin) {
+        if (!load_plugin())
+            fail(exit_sibling, "cannot load Plugins\\Wraparc.dll or find RBR_CreatePlugin");
+        call_plugin_events();
+    }
+    if (!create_direct3d())
+        fail(exit_direct3d, "Direct3DCreate9 returned null");
+    if (!create_device())
+        fail(exit_direct3d, "CreateDevice failed");
+    if (!create_overlay_resources() || !create_scene_resources())
+        fail(exit_direct3d, "cannot create the stage's resources");
+
+    for (int frame = 0; frame < s.frames; ++frame)
+        run_frame(frame);
+    finish_outputs();
+
+    JsonLine end("end");
+    end.integer("frames", s.frames);
+    emit(end);
+    std::fflush(nullptr);
+    // The plugin keeps its Direct3D objects for the process's life: leave as
+    // the game does, without tearing the device down under it.
+    ExitProcess(exit_ok);
+}

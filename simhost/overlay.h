@@ -1,0 +1,14 @@
+// Pre-transformed drawing (XYZRHW) after the scene: the HUD element and the
+// front-end page. Rectangles are in back-buffer pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct PixelRect {
+    float left, top, right, bottom;
+};
+
+bool create_overlay_resources();
+void overlay_begin_frame();
+void draw_overlay_rects(const std::vector<PixelRect>& rects, uint32_t argb);  // one draw call

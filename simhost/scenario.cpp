@@ -1,0 +1,324 @@
+#include "scenario.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+// Splits on one separator, keeping empty items.
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> items(1);
+    for (char c : text) {
+        if (c == separator)
+            items.emplace_back();
+        else
+            items.back() += c;
+    }
+    return items;
+}
+
+// Splits on blanks, dropping empty items.
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::string item;
+    for (char c : text + " ") {
+        if (c == ' ' || c == '\t' || c == '\r') {
+            if (!item.empty())
+                items.push_back(item);
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    return items;
+}
+
+struct Statement {
+    int frame;
+    std::string key;
+    std::string value;
+};
+
+bool parse_int(const std::string& text, int& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 0);
+    if (*end != '\0' || errno != 0)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool parse_float(const std::string& text, float& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0')
+        return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+bool parse_bool(const std::string& text, bool& out)
+{
+    if (text == "1" || text == "true" || text == "on" || text == "yes") {
+        out = true;
+        return true;
+    }
+    if (text == "0" || text == "false" || text == "off" || text == "no") {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool parse_float_list(const std::string& text, std::vector<float>& out)
+{
+    out.clear();
+    if (text.empty() || text == "none")
+        return true;
+    for (const std::string& item : split(text, ',')) {
+        float v = 0;
+        if (!parse_float(item, v))
+            return false;
+        out.push_back(v);
+    }
+    return true;
+}
+
+bool parse_keys(const std::string& text, Keys& keys)
+{
+    for (const std::string& item : split(text, '+')) {
+        if (item == "up") keys.up = true;
+        else if (item == "down") keys.down = true;
+        else if (item == "left") keys.left = true;
+        else if (item == "right") keys.right = true;
+        else if (item == "select") keys.select = true;
+        else if (item != "none" && !item.empty()) return false;
+    }
+    return true;
+}
+
+// Start-up statements; false when `key` is not one.
+bool apply_startup(Scenario& s, const std::string& key, const std::string& value, bool& ok)
+{
+    auto as_int = [&](int& field) { ok = parse_int(value, field); return true; };
+    auto as_bool = [&](bool& field) { ok = parse_bool(value, field); return true; };
+    auto as_text = [&](std::string& field) { field = value; ok = !value.empty(); return true; };
+    if (key == "frames") return as_int(s.frames);
+    if (key == "width") return as_int(s.width);
+    if (key == "height") return as_int(s.height);
+    if (key == "msaa") return as_int(s.msaa);
+    if (key == "plugin") return as_bool(s.plugin);
+    if (key == "hedgehog") return as_bool(s.hedgehog);
+    if (key == "rbr_rx") return as_bool(s.rbr_rx);
+    if (key == "fpu_preserve") return as_bool(s.fpu_preserve);
+    if (key == "capture") return as_bool(s.capture);
+    if (key == "settle_ms") return as_int(s.settle_ms);
+    if (key == "window_x") return as_int(s.window_x);
+    if (key == "window_y") return as_int(s.window_y);
+    if (key == "image") return as_text(s.image);
+    if (key == "raw_image") return as_text(s.raw_image);
+    if (key == "observations") return as_text(s.observations);
+    if (key == "resolution") {
+        size_t x = value.find('x');
+        ok = x != std::string::npos && parse_int(value.substr(0, x), s.width) &&
+             parse_int(value.substr(x + 1), s.height);
+        return true;
+    }
+    if (key == "device_window") {
+        ok = value == "null" || value == "window";
+        s.device_window_null = value == "null";
+        return true;
+    }
+    return false;
+}
+
+bool apply_frame(FrameChanges& c, const std::string& key, const std::string& value, bool& ok)
+{
+    auto as_int = [&](std::optional<int>& field) {
+        int v = 0;
+        ok = parse_int(value, v);
+        field = v;
+        return true;
+    };
+    auto as_float = [&](std::optional<float>& field) {
+        float v = 0;
+        ok = parse_float(value, v);
+        field = v;
+        return true;
+    };
+    auto as_bool = [&](std::optional<bool>& field) {
+        bool v = false;
+        ok = parse_bool(value, v);
+        field = v;
+        return true;
+    };
+    if (key == "camera_kind") return as_int(c.camera_kind);
+    if (key == "fov") return as_float(c.fov);
+    if (key == "camera_fov3") return as_float(c.camera_fov[0]);
+    if (key == "camera_fov4") return as_float(c.camera_fov[1]);
+    if (key == "camera_fov5") return as_float(c.camera_fov[2]);
+    if (key == "near") return as_float(c.near_plane);
+    if (key == "inhibit") return as_int(c.inhibit);
+    if (key == "game_mode") return as_int(c.game_mode);
+    if (key == "btb") return as_int(c.btb);
+    if (key == "yaw") return as_float(c.yaw);
+    if (key == "frontend") return as_bool(c.frontend);
+    if (key == "camera_chain") return as_bool(c.camera_chain);
+    if (key == "engine_object") return as_bool(c.engine_object);
+    if (key == "markers") {
+        std::vector<float> list;
+        ok = parse_float_list(value, list);
+        c.markers = list;
+        return true;
+    }
+    if (key == "keys") {
+        ok = parse_keys(value, c.keys);
+        return true;
+    }
+    return false;
+}
+
+bool split_statement(const std::string& token, int frame, Statement& out, std::string& error)
+{
+    std::string text = token;
+    if (!text.empty() && text[0] == '@') {
+        size_t colon = text.find(':');
+        if (colon == std::string::npos || !parse_int(text.substr(1, colon - 1), frame) || frame < 0) {
+            error = "bad frame prefix in '" + token + "' (use @N:key=value)";
+            return false;
+        }
+        text = text.substr(colon + 1);
+    }
+    size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        error = "'" + token + "' is not key=value";
+        return false;
+    }
+    out = {frame, text.substr(0, eq), text.substr(eq + 1)};
+    return true;
+}
+
+bool read_scenario_file(const std::string& path, std::vector<Statement>& out, std::string& error,
+                        bool (*read_file)(const std::string&, std::string&))
+{
+    std::string text;
+    if (!read_file(path, text)) {
+        error = "cannot read scenario file " + path;
+        return false;
+    }
+    int number = 0;
+    for (std::string line : split(text, '\n')) {
+        ++number;
+        if (size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        int frame = 0;
+        for (const std::string& token : words(line)) {
+            if (token[0] == '@' && token.find(':') == std::string::npos) {
+                if (!parse_int(token.substr(1), frame) || frame < 0) {
+                    error = path + ":" + std::to_string(number) + ": bad frame '" + token + "'";
+                    return false;
+                }
+                continue;
+            }
+            Statement s;
+            if (!split_statement(token, frame, s, error)) {
+                error = path + ":" + std::to_string(number) + ": " + error;
+                return false;
+            }
+            out.push_back(s);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+FrameChanges default_frame_zero()
+{
+    FrameChanges c;
+    c.camera_kind = 0;
+    c.fov = 75.0f;
+    c.camera_fov[0] = c.camera_fov[1] = c.camera_fov[2] = 75.0f;
+    c.near_plane = 0.5f;
+    c.inhibit = 0;
+    c.game_mode = 1;
+    c.btb = 0;
+    c.yaw = 0.0f;
+    c.markers = std::vector<float>{};
+    c.frontend = false;
+    c.camera_chain = true;
+    c.engine_object = true;
+    return c;
+}
+
+bool parse_scenario(const std::vector<std::string>& args, Scenario& scenario, std::string& error,
+                    bool (*read_file)(const std::string&, std::string&))
+{
+    std::vector<Statement> statements;
+    for (const std::string& arg : args) {
+        Statement s;
+        if (!split_statement(arg, 0, s, error))
+            return false;
+        if (s.key == "scenario") {
+            if (!read_scenario_file(s.value, statements, error, read_file))
+                return false;
+            continue;
+        }
+        statements.push_back(s);
+    }
+    std::map<int, FrameChanges> changes;
+    for (const Statement& s : statements) {
+        bool ok = true;
+        bool known = s.frame == 0 && apply_startup(scenario, s.key, s.value, ok);
+        if (!known)
+            known = apply_frame(changes[s.frame], s.key, s.value, ok);
+        if (!known) {
+            error = "unknown key '" + s.key + "'" + (s.frame > 0 ? " (start-up keys take no @frame)" : "");
+            return false;
+        }
+        if (!ok) {
+            error = "bad value '" + s.value + "' for " + s.key;
+            return false;
+        }
+    }
+    if (scenario.frames < 1 || scenario.width < 16 || scenario.height < 16 || scenario.msaa < 0 ||
+        scenario.msaa > 16) {
+        error = "frames must be at least 1, the resolution at least 16x16, msaa 0 to 16";
+        return false;
+    }
+    scenario.frame_changes.assign(scenario.frames, FrameChanges{});
+    FrameChanges base = default_frame_zero();
+    FrameChanges& zero = scenario.frame_changes[0];
+    zero = changes[0];
+    auto fill = [](auto& field, const auto& fallback) {
+        if (!field)
+            field = fallback;
+    };
+    fill(zero.camera_kind, base.camera_kind);
+    fill(zero.fov, base.fov);
+    for (int i = 0; i < 3; ++i)
+        fill(zero.camera_fov[i], base.camera_fov[i]);
+    fill(zero.near_plane, base.near_plane);
+    fill(zero.inhibit, base.inhibit);
+    fill(zero.game_mode, base.game_mode);
+    fill(zero.btb, base.btb);
+    fill(zero.yaw, base.yaw);
+    fill(zero.markers, base.markers);
+    fill(zero.frontend, base.frontend);
+    fill(zero.camera_chain, base.camera_chain);
+    fill(zero.engine_object, base.engine_object);
+    for (auto& [frame, c] : changes)
+        if (frame > 0 && frame < scenario.frames)
+            scenario.frame_changes[frame] = c;
+    return true;
+}

@@ -1,0 +1,65 @@
+// What one run of the simulated game does: start-up options and per-frame
+// changes, from the command line and/or a scenario file. Pure C++.
+//
+// A statement is `key=value`. On the command line each argument is one
+// statement; `@N:key=value` applies it from frame N on. In a file
+// (`scenario=FILE`), each line holds statements separated by blanks, `#`
+// starts a comment, and a token `@N` makes the rest of its line apply at frame
+// N. Statements without a frame apply from frame 0 (or at start-up).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Keys {
+    bool up = false, down = false, left = false, right = false, select = false;
+    bool any() const { return up || down || left || right || select; }
+};
+
+// The game's per-frame state as the scenario sets it. Each optional field is
+// written into the game only in frames whose statements name it, so values the
+// plugin writes back stay in place.
+struct FrameChanges {
+    std::optional<int> camera_kind;
+    std::optional<float> fov;                // game+0x330
+    std::optional<float> camera_fov[3];      // camera block for kinds 3, 4, 5
+    std::optional<float> near_plane;         // game+0x300
+    std::optional<int> inhibit;              // game+0x720
+    std::optional<int> game_mode;            // game+0x728
+    std::optional<int> btb;                  // rbr_rx's byte
+    std::optional<float> yaw;                // degrees, the host camera's heading (+ looks right)
+    std::optional<std::vector<float>> markers;  // azimuths in degrees
+    std::optional<bool> frontend;
+    std::optional<bool> camera_chain;        // false: the chain cell holds null
+    std::optional<bool> engine_object;       // false: game+0xCF4 holds null
+    Keys keys;                               // this frame only
+};
+
+struct Scenario {
+    int frames = 3;
+    int width = 640;
+    int height = 360;
+    int msaa = 0;                    // D3DMULTISAMPLE_TYPE: 0 none, 2..16 samples
+    bool device_window_null = true;  // hDeviceWindow NULL (Wine fills in the focus window)
+    bool fpu_preserve = false;       // the game creates its device without D3DCREATE_FPU_PRESERVE
+    bool plugin = true;
+    bool hedgehog = true;
+    bool rbr_rx = false;
+    int window_x = 0;
+    int window_y = 0;
+    bool capture = true;
+    int settle_ms = 150;             // wait before the screen capture
+    std::string image = "simhost.png";
+    std::string raw_image = "simhost.bmp";
+    std::string observations = "simhost.jsonl";
+    std::vector<FrameChanges> frame_changes;  // one per frame
+};
+
+// Fills `scenario` from the arguments; on a bad statement returns false with
+// `error` saying which and why. `read_file` reads a scenario file's text.
+bool parse_scenario(const std::vector<std::string>& args, Scenario& scenario, std::string& error,
+                    bool (*read_file)(const std::string& path, std::string& text));
+
+// The defaults written at frame 0 for every field no statement names there.
+FrameChanges default_frame_zero();

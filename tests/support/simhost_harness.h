@@ -1,0 +1,89 @@
+// Runs the simulated game (build/simhost.exe) once, end to end, and hands
+// back what it observed and what the display showed.
+//
+//   SimhostRun run;
+//   run.statements = {"frames=3", "@2:game_mode=5"};   // see simhost/scenario.h
+//   run.config = "[[screens]]\nx = 0\n...";             // Plugins\Wraparc.toml, if any
+//   SimhostResult r = run_simhost(run);
+//   ASSERT_TRUE(r.ok()) << r.describe();
+//   for (const Json& log : r.of_type("log")) ...        // one Json per observation line
+//   Rgb8 p = r.image.at(x, y);
+//
+// Each run gets a fresh folder under the temp folder holding simhost.exe,
+// HedgeHog3D.dll, Plugins\Wraparc.dll, and as asked Plugins\rbr_rx.dll and
+// Plugins\Wraparc.toml; the folder is the game's current directory. Runs
+// are serialised by simhost itself (one display), so tests may run in
+// parallel.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A parsed JSON value. Objects keep their keys sorted; numbers are doubles.
+struct Json {
+    enum class Kind { null, boolean, number, string, array, object };
+    Kind kind = Kind::null;
+    bool boolean = false;
+    double number = 0;
+    std::string string;
+    std::vector<Json> array;
+    std::map<std::string, Json> object;
+
+    bool has(const std::string& key) const { return kind == Kind::object && object.count(key) != 0; }
+    const Json& operator[](const std::string& key) const;  // a null Json when absent
+    const Json& operator[](size_t index) const;            // a null Json when out of range
+    int64_t as_int() const { return static_cast<int64_t>(number); }
+    uint32_t as_hex() const;                               // "0x0040a1b0" strings
+    std::vector<float> as_floats() const;
+};
+
+// Parses one JSON text; false (with `error`) when it is not well-formed.
+bool parse_json(const std::string& text, Json& out, std::string& error);
+
+struct Rgb8 {
+    uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb8&) const = default;
+};
+
+struct SimhostImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // top row first
+    bool empty() const { return width == 0; }
+    Rgb8 at(int x, int y) const;
+};
+
+struct SimhostRun {
+    std::vector<std::string> statements;  // key=value and @N:key=value, as simhost takes them
+    bool with_plugin = true;              // Plugins\Wraparc.dll copied (and loaded unless plugin=0)
+    std::string plugin_dll;               // another DLL to install as Plugins\Wraparc.dll (full path)
+    bool with_rbr_rx = false;             // Plugins\rbr_rx.dll copied and rbr_rx=1 added
+    bool with_hedgehog = true;            // HedgeHog3D.dll copied; hedgehog=0 added otherwise
+    std::string config;                   // written as Plugins\Wraparc.toml when not empty
+    int timeout_ms = 60000;
+    std::string name = "run";             // part of the temp folder's name
+};
+
+struct SimhostResult {
+    std::string folder;                   // Windows path of the run's folder (kept for inspection)
+    int exit_code = -1;                   // simhost's; -1 when it did not start, 259 on timeout
+    bool timed_out = false;
+    std::vector<Json> observations;       // every line of simhost.jsonl, in order
+    std::vector<std::string> bad_lines;   // lines that did not parse
+    SimhostImage image;                   // simhost.bmp, empty when not written
+    std::string config_after;             // Plugins\Wraparc.toml after the run ("" if none)
+
+    bool ok() const { return exit_code == 0 && !timed_out && bad_lines.empty(); }
+    std::vector<Json> of_type(const std::string& type) const;
+    const Json* first(const std::string& type) const;   // null when there is none
+    std::vector<std::string> log_lines() const;         // the "text" of every "log" line
+    std::string describe() const;                       // exit code, failures, crashes, logs
+};
+
+SimhostResult run_simhost(const SimhostRun& run);
+
+// Reads a 32-bit top-down or 24/32-bit bottom-up BMP file.
+bool read_bmp(const std::string& path, SimhostImage& image);
