@@ -1,11 +1,76 @@
 #!/usr/bin/env bash
-# The main job: the host under Wine with the plugin.
+# make demo: the simulated game under Wine on its own display, three times:
+# with the plugin on three 640x360 screens side by side, alone, and on the
+# plugin's settings page. Writes build/demo/{wraparc-demo,host-alone,menu}.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 : "${BUILD:=build}"
 source scripts/wine-env.sh
+root=$(pwd)
 demo=$BUILD/demo
-mkdir -p "$demo/Plugins"
-cp "$BUILD/Wraparc.dll" "$demo/Plugins/"
-echo "demo: running the host with the plugin in $demo"
-root=$(pwd); (cd "$demo" && "$root/scripts/with-xvfb.sh" wine "$root/$BUILD/wraparc-minihost.exe")
+
+# The runs need a display of their own: run this script again on one.
+if [ -z "${DEMO_DISPLAY_READY:-}" ]; then
+  rm -rf "$demo"
+  mkdir -p "$demo"
+  DEMO_DISPLAY_READY=1 XVFB_SIZE=1920x600x24 scripts/with-xvfb.sh "$0"
+  echo "demo: the plugin on three screens: $root/$demo/wraparc-demo.png"
+  echo "demo: the same scene without the plugin: $root/$demo/host-alone.png"
+  echo "demo: the plugin's settings page: $root/$demo/menu.png"
+  exit 0
+fi
+
+# One run: its own folder holding the game, its engine and the plugin.
+# run NAME CONFIG|- STATEMENTS...
+run() {
+  local name=$1 config=$2
+  shift 2
+  local dir=$demo/$name
+  mkdir -p "$dir/Plugins"
+  cp "$BUILD/simhost.exe" "$BUILD/HedgeHog3D.dll" "$dir/"
+  cp "$BUILD/Wraparc.dll" "$dir/Plugins/"
+  [ "$config" = - ] || printf '%s' "$config" >"$dir/Plugins/Wraparc.toml"
+  if ! (cd "$dir" && wine simhost.exe "$@" >simhost.out 2>&1); then
+    echo "demo: the $name run failed; see $dir/simhost.out and $dir/simhost.jsonl" >&2
+    cat "$dir/simhost.out" >&2
+    return 1
+  fi
+  cp "$dir/simhost.png" "$demo/$name.png"
+}
+
+# Centre screen primary at x 640, screen 1 left (it looks left), screen 2 right.
+three_screens='anti_alias_center_screen_only = true
+side_monitors_half_hz = false
+side_monitors_half_hz_btb_only = true
+
+[[screen]]
+primary = true
+x = 640
+y = 0
+w = 640
+h = 360
+
+[[screen]]
+x = 0
+y = 0
+w = 640
+h = 360
+
+[[screen]]
+x = 1280
+y = 0
+w = 640
+h = 360
+'
+one_screen='[[screen]]
+primary = true
+w = 800
+h = 600
+'
+
+# Markers at the seams the side cameras should meet at (the centre screen's
+# horizontal field of view is about 87 degrees at 75 degrees of host FOV).
+scene=(frames=4 resolution=640x360 markers=-43.5,43.5)
+run wraparc-demo "$three_screens" "${scene[@]}"
+run host-alone - plugin=0 "${scene[@]}"
+run menu "$one_screen" frames=3 resolution=800x600 frontend=1 @1:keys=down

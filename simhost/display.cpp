@@ -104,10 +104,14 @@ bool create_device()
     constexpr int create_device_slot = 16;  // IUnknown (3), RegisterSoftwareDevice ... GetAdapterMonitor, CreateDevice
     record_entry_bytes("IDirect3D9::CreateDevice", methods[create_device_slot]);
 
+    DWORD quality_levels = 0;
+    HRESULT msaa = host.d3d->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, p.BackBufferFormat, TRUE,
+                                                        p.MultiSampleType, &quality_levels);
     HRESULT hr = host.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, host.window, flags, &p, &host.device);
     JsonLine line("create_device");
     line.hex("result", static_cast<uint32_t>(hr)).hex("device", u32(host.device)).hex("focus_window", u32(host.window))
-        .hex("behavior_flags", flags).raw("asked", asked).raw("params", present_parameters_json(p));
+        .hex("behavior_flags", flags)
+        .hex("multisample_check", static_cast<uint32_t>(msaa)).raw("asked", asked).raw("params", present_parameters_json(p));
     if (SUCCEEDED(hr) && host.device != nullptr) {
         IDirect3DSurface9* depth = nullptr;
         host.device->GetRenderTarget(0, &host.host_render_target);

@@ -1,0 +1,39 @@
+// One run with the real plugin: the whole chain from RBR_CreatePlugin to the
+// device hooks works in the simulated game, and the game keeps running.
+#include <gtest/gtest.h>
+
+#include "stage_reading.h"
+
+namespace {
+
+TEST(WithPlugin, PluginHooksDirect3DCreate9AndCreateDeviceBeforeTheGameCallsThem)
+{
+    SimhostRun run;
+    run.name = "plugin";
+    run.statements = {"frames=3"};
+    SimhostResult r = run_simhost(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+
+    std::vector<std::string> logs = r.log_lines();
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs[0], "[Wraparc] Hooking DirectX\n");
+    EXPECT_TRUE(r.of_type("message_box").empty()) << r.describe();
+
+    // The game's calls land on inline hooks: a jump where the code began.
+    std::vector<Json> entries = r.of_type("entry_bytes");
+    ASSERT_EQ(entries.size(), 2u);
+    for (const Json& entry : entries)
+        EXPECT_EQ(entry["bytes"][0].as_int(), 0xE9) << entry["function"].string << " is not hooked";
+
+    const Json& device = *r.first("create_device");
+    EXPECT_EQ(device["result"].as_hex(), 0u);
+    std::vector<Json> frames = r.of_type("frame");
+    ASSERT_EQ(frames.size(), 3u);
+    for (const Json& f : frames) {
+        EXPECT_EQ(f["present_result"].as_hex(), 0u);
+        EXPECT_GE(f["passes"].as_int(), 1);
+    }
+    EXPECT_FALSE(colour_runs(r.image, 170, is_post).empty()) << "the game's scene is on the display";
+}
+
+}  // namespace
