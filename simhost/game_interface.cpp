@@ -33,8 +33,12 @@ struct Interface {
 float scale_x() { return static_cast<float>(host.scenario.width) / frontend_width; }
 float scale_y() { return static_cast<float>(host.scenario.height) / frontend_height; }
 
-// Front-end units per glyph pixel: font 0 small, every other font large.
-float font_scale(int font) { return font == 0 ? 1.0f : 2.0f; }
+// Front-end units per glyph pixel: font 0 small, every other font large
+// (taller than wide, so a help line of seventy characters fits 800 units).
+struct FontScale {
+    float x, y;
+};
+FontScale font_scale(int font) { return font == 0 ? FontScale{1.0f, 1.0f} : FontScale{1.5f, 2.0f}; }
 
 void record(const char* op, std::initializer_list<float> args, const std::string* text = nullptr)
 {
@@ -54,15 +58,15 @@ PixelRect to_pixels(float x, float y, float w, float h)
 
 void draw_string(float x, float y, const char* text)
 {
-    float s = font_scale(state.font);
+    FontScale s = font_scale(state.font);
     std::vector<PixelRect> rects;
     for (int i = 0; text[i] != '\0'; ++i) {
         const uint8_t* rows = glyph_rows(text[i]);
-        float gx = x + i * glyph_advance * s;
+        float gx = x + i * glyph_advance * s.x;
         for (int row = 0; row < glyph_height; ++row)
             for (int col = 0; col < glyph_width; ++col)
                 if (rows[row] & (0x10 >> col)) {
-                    PixelRect r = to_pixels(gx + col * s, y + row * s, s, s);
+                    PixelRect r = to_pixels(gx + col * s.x, y + row * s.y, s.x, s.y);
                     if (r.right <= r.left) r.right = r.left + 1;
                     if (r.bottom <= r.top) r.bottom = r.top + 1;
                     rects.push_back(r);
