@@ -48,7 +48,8 @@ void __thiscall draw_frontend_page(Probe*)
     call_game(10, int32_t(0));
     call_game(2, 10.0f, 458.0f, "footer");
 }
-void __thiscall host_event_a(Probe*) {}
+// A box the game's watcher must record and answer, or the run hangs here.
+void __thiscall host_event_a(Probe*) { MessageBoxA(nullptr, "probe text", "Probe box", MB_OK); }
 void __thiscall handle_frontend_input(Probe*, uint32_t ignored, uint32_t up, uint32_t down, uint32_t left,
                                       uint32_t right, uint32_t select)
 {

@@ -294,6 +294,16 @@ TEST_F(ProbePlugin, PluginFindsD3d9AlreadyLoadedAndGetsGarbageInBooleanWords)
     EXPECT_EQ(r.first("plugin_name")->operator[]("name").string, "Probe");
 }
 
+TEST_F(ProbePlugin, MessageBoxIsRecordedAndAnswered)
+{
+    std::vector<Json> boxes = r.of_type("message_box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["caption"].string, "Probe box");
+    EXPECT_EQ(boxes[0]["text"].string, "probe text");
+    EXPECT_EQ(boxes[0]["owner"].as_hex(), 0u);
+    EXPECT_FALSE(boxes[0]["owner_is_host_window"].boolean);
+}
+
 TEST_F(ProbePlugin, StackCheckFindsASlotThatPopsTheWrongAmount)
 {
     for (const Json& call : r.of_type("plugin_call")) {

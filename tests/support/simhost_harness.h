@@ -13,7 +13,9 @@
 // HedgeHog3D.dll, Plugins\Wraparc.dll, and as asked Plugins\rbr_rx.dll and
 // Plugins\Wraparc.toml; the folder is the game's current directory. Runs
 // are serialised by simhost itself (one display), so tests may run in
-// parallel.
+// parallel. To read the test stage (posts by colour, their expected columns)
+// from `image`, link simhost_model and include "simhost/stage_reading.h" and
+// "camera.h" (host_column_for_azimuth).
 #pragma once
 
 #include <cstdint>
@@ -63,7 +65,7 @@ struct SimhostRun {
     bool with_rbr_rx = false;             // Plugins\rbr_rx.dll copied and rbr_rx=1 added
     bool with_hedgehog = true;            // HedgeHog3D.dll copied; hedgehog=0 added otherwise
     std::string config;                   // written as Plugins\Wraparc.toml when not empty
-    int timeout_ms = 60000;
+    int timeout_ms = 120000;              // includes waiting for the display behind other runs
     std::string name = "run";             // part of the temp folder's name
 };
 
