@@ -11,11 +11,12 @@ missing=()
 for p in "${need_native[@]}" "${need_i386[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# A package can be marked installed while its program is gone: reinstall those.
+# A package can be marked installed while its programs are gone: reinstall those.
 reinstall=()
-for pair in i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix i686-w64-mingw32-gcc-posix:gcc-mingw-w64-i686-posix \
-            wine:wine Xvfb:xvfb cmake:cmake clang++:clang i686-w64-mingw32-objdump:binutils-mingw-w64-i686; do
-  command -v "${pair%%:*}" >/dev/null 2>&1 || reinstall+=("${pair#*:}")
+for p in g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine xvfb cmake clang imagemagick; do
+  for f in $(dpkg-query -L "$p" 2>/dev/null | grep '^/usr/bin/'); do
+    if [ ! -e "$f" ]; then reinstall+=("$p"); break; fi
+  done
 done
 if [ ${#missing[@]} -eq 0 ] && [ ${#reinstall[@]} -gt 0 ]; then
   missing=("${reinstall[@]}")
