@@ -107,7 +107,8 @@ bool create_device()
     DWORD quality_levels = 0;
     HRESULT msaa = host.d3d->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, p.BackBufferFormat, TRUE,
                                                         p.MultiSampleType, &quality_levels);
-    HRESULT hr = host.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, host.window, flags, &p, &host.device);
+    UINT adapter = s.bad_device ? 99 : D3DADAPTER_DEFAULT;
+    HRESULT hr = host.d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, host.window, flags, &p, &host.device);
     JsonLine line("create_device");
     line.hex("result", static_cast<uint32_t>(hr)).hex("device", u32(host.device)).hex("focus_window", u32(host.window))
         .hex("behavior_flags", flags)

@@ -121,6 +121,7 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
     if (key == "hedgehog") return as_bool(s.hedgehog);
     if (key == "rbr_rx") return as_bool(s.rbr_rx);
     if (key == "fpu_preserve") return as_bool(s.fpu_preserve);
+    if (key == "bad_device") return as_bool(s.bad_device);
     if (key == "capture") return as_bool(s.capture);
     if (key == "settle_ms") return as_int(s.settle_ms);
     if (key == "window_x") return as_int(s.window_x);

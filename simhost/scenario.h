@@ -43,6 +43,7 @@ struct Scenario {
     int msaa = 0;                    // D3DMULTISAMPLE_TYPE: 0 none, 2..16 samples
     bool device_window_null = true;  // hDeviceWindow NULL (Wine fills in the focus window)
     bool fpu_preserve = false;       // the game creates its device without D3DCREATE_FPU_PRESERVE
+    bool bad_device = false;         // ask for an adapter that does not exist, so CreateDevice fails
     bool plugin = true;
     bool hedgehog = true;
     bool rbr_rx = false;
