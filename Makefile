@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure demo test bench fuzz clean
+.PHONY: all deps configure demo test bench fuzz dist clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -24,6 +24,10 @@ bench: all
 
 fuzz: deps configure
 	@BUILD=$(BUILD) scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# The release package, build/dist/Wraparc-<version>.zip.
+dist: all
+	cmake --build $(BUILD) --target dist
 
 clean:
 	rm -rf $(BUILD)

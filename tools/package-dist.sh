@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the release zip: the plugin, the checker, the documented example
+# configuration, README, LICENSE and the third-party licence texts, in one
+# folder named after the zip. Same inputs give the same bytes (fixed times,
+# sorted entries, no extra fields).
+#   tools/package-dist.sh OUT.zip Wraparc.dll wraparc-config.exe SOURCE_ROOT
+set -euo pipefail
+if [ $# -ne 4 ]; then
+  echo "usage: $0 OUT.zip Wraparc.dll wraparc-config.exe SOURCE_ROOT" >&2
+  exit 2
+fi
+out=$1 dll=$2 exe=$3 root=$4
+for f in "$dll" "$exe" "$root/docs/Wraparc.example.toml" "$root/README.md" "$root/LICENSE"; do
+  [ -f "$f" ] || { echo "package-dist: $f is missing" >&2; exit 1; }
+done
+licences=("$root"/docs/third-party/*)
+[ -e "${licences[0]}" ] || { echo "package-dist: no licence texts in $root/docs/third-party" >&2; exit 1; }
+
+name=$(basename "$out" .zip)
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+dir=$stage/$name
+mkdir -p "$dir/third-party"
+cp "$dll" "$dir/Wraparc.dll"
+cp "$exe" "$dir/wraparc-config.exe"
+cp "$root/docs/Wraparc.example.toml" "$dir/Wraparc.example.toml"
+cp "$root/README.md" "$root/LICENSE" "$dir/"
+cp "${licences[@]}" "$dir/third-party/"
+# The checker's debug sections are most of its size; the DLL ships as built
+# and tested.
+i686-w64-mingw32-strip --strip-debug "$dir/wraparc-config.exe"
+
+find "$stage" -exec touch -h -d '2000-01-01 00:00:00 UTC' {} +
+mkdir -p "$(dirname "$out")"
+out_abs=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
+rm -f "$out_abs"
+(cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -D "$out_abs" -@)
+echo "package-dist: $out_abs ($(stat -c %s "$out_abs") bytes)"

@@ -1,0 +1,349 @@
+#include "check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+
+#include "plugin_messages.h"
+#include "report.h"
+#include "render/projection.h"
+
+namespace {
+
+std::string rect_text(const PixelRect& r)
+{
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "(" + std::string.
+    std::string text = "(";
+    text += std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
+            std::to_string(r.bottom) + ")";
+    return text;
+}
+
+std::string span_text(const char* what, int32_t from, int32_t to)
+{
+    return std::string(what) + " " + std::to_string(from) + " to " + std::to_string(to - 1);
+}
+
+double degrees(double radians)
+{
+    return radians * 180.0 / std::numbers::pi;
+}
+
+bool starts_with(const std::string& text, std::string_view prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+class LayoutCheck {
+public:
+    LayoutCheck(CheckReport& report, const std::vector<ScreenSource>& sources)
+        : report_(report), sources_(sources)
+    {
+    }
+
+    void run(const Config& loaded, float v);
+
+private:
+    int32_t key_line(std::size_t screen, const std::string& key) const
+    {
+        if (screen >= sources_.size())
+            return 0;
+        auto found = sources_[screen].key_lines.find(key);
+        return found != sources_[screen].key_lines.end() ? found->second : sources_[screen].line;
+    }
+
+    void warn(std::size_t screen, const std::string& key, std::string text)
+    {
+        report_.warnings.push_back({key_line(screen, key), int32_t(screen), key, std::move(text)});
+    }
+
+    void check_replaced_size(const ScreenConfig& from_file);
+    void check_rectangles();
+    void check_overlaps();
+    void check_gaps();
+    void check_directions();
+
+    CheckReport& report_;
+    const std::vector<ScreenSource>& sources_;
+};
+
+// Screen 0 always takes the game's resolution at device creation.
+void LayoutCheck::check_replaced_size(const ScreenConfig& from_file)
+{
+    if (sources_.empty())
+        return;  // the fallback screen has the game's size already
+    const CheckOptions& o = report_.options;
+    if (from_file.w != 0 && from_file.w != o.width)
+        warn(0, "w", "\"w\" = " + std::to_string(from_file.w) + " is replaced by the game's width " +
+                         std::to_string(o.width) + ": screen 0 always has the game's resolution");
+    if (from_file.h != 0 && from_file.h != o.height)
+        warn(0, "h", "\"h\" = " + std::to_string(from_file.h) + " is replaced by the game's height " +
+                         std::to_string(o.height) + ": screen 0 always has the game's resolution");
+}
+
+// Every screen is rendered at the game's resolution and copied into the
+// output with StretchRect, which Direct3D refuses for a rectangle reaching
+// outside either surface.
+void LayoutCheck::check_rectangles()
+{
+    const CheckOptions& o = report_.options;
+    std::string image = std::to_string(o.width) + "x" + std::to_string(o.height);
+    std::string output = std::to_string(report_.output_width) + "x" + std::to_string(report_.output_height);
+    int64_t output_w = report_.output_width, output_h = report_.output_height;
+    for (std::size_t i = 0; i < report_.screens.size(); ++i) {
+        const ScreenReport& s = report_.screens[i];
+        if (s.screen.w <= 0 || s.screen.h <= 0) {
+            const char* key = s.screen.w <= 0 ? "w" : "h";
+            warn(i, key, "the screen is " + std::to_string(s.screen.w) + "x" + std::to_string(s.screen.h) +
+                             " pixels, so it shows nothing and Direct3D refuses its copy");
+            continue;
+        }
+        const PixelRect& src = s.source;
+        const char* refused = ": Direct3D refuses the copy, so this screen stays black";
+        if (src.left < 0 || src.right > o.width)
+            warn(i, "cropx", "the crop rectangle " + rect_text(src) + " reaches outside the rendered " + image +
+                                 " image horizontally (cropx + w must lie within 0 to " + std::to_string(o.width) +
+                                 ")" + refused);
+        if (src.top < 0 || src.bottom > o.height)
+            warn(i, "cropy", "the crop rectangle " + rect_text(src) + " reaches outside the rendered " + image +
+                                 " image vertically (cropy + h must lie within 0 to " + std::to_string(o.height) +
+                                 ")" + refused);
+        const PixelRect& dst = s.dest;
+        if (dst.left < 0 || dst.right > output_w)
+            warn(i, "x", "the screen lands at " + rect_text(dst) + ", outside the " + output + " output" + refused);
+        else if (dst.top < 0 || dst.bottom > output_h)
+            warn(i, "y", "the screen lands at " + rect_text(dst) + ", outside the " + output +
+                             " output (its height is screen 0's)" + refused);
+    }
+}
+
+void LayoutCheck::check_overlaps()
+{
+    for (std::size_t j = 1; j < report_.screens.size(); ++j) {
+        for (std::size_t i = 0; i < j; ++i) {
+            const PixelRect& a = report_.screens[i].dest;
+            const PixelRect& b = report_.screens[j].dest;
+            PixelRect both{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                           std::min(a.bottom, b.bottom)};
+            if (both.left >= both.right || both.top >= both.bottom)
+                continue;
+            warn(j, "x", "overlaps screen " + std::to_string(i) + " in the output over " +
+                             span_text("columns", both.left, both.right) + ", " +
+                             span_text("rows", both.top, both.bottom) + ": screen " + std::to_string(j) +
+                             " is copied later and covers it there");
+        }
+    }
+}
+
+// The parts of the output that no screen covers stay black. Found on the grid
+// of all rectangle edges (a handful of screens: a handful of cells).
+void LayoutCheck::check_gaps()
+{
+    int32_t width = int32_t(std::min<uint32_t>(report_.output_width, INT32_MAX));
+    int32_t height = int32_t(std::min<uint32_t>(report_.output_height, INT32_MAX));
+    if (width == 0 || height == 0)
+        return;
+    std::vector<PixelRect> rects;
+    std::vector<int32_t> xs{0, width}, ys{0, height};
+    for (const ScreenReport& s : report_.screens) {
+        PixelRect r{std::clamp(s.dest.left, 0, width), std::clamp(s.dest.top, 0, height),
+                    std::clamp(s.dest.right, 0, width), std::clamp(s.dest.bottom, 0, height)};
+        if (r.left >= r.right || r.top >= r.bottom)
+            continue;
+        rects.push_back(r);
+        xs.insert(xs.end(), {r.left, r.right});
+        ys.insert(ys.end(), {r.top, r.bottom});
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+
+    auto covered = [&](int32_t x, int32_t y) {
+        return std::any_of(rects.begin(), rects.end(), [&](const PixelRect& r) {
+            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        });
+    };
+    // Uncovered runs per row band, then bands with the same run merged downwards.
+    std::vector<PixelRect> gaps;
+    for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+        for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+            if (covered(xs[i], ys[j]))
+                continue;
+            std::size_t end = i + 1;
+            while (end + 1 < xs.size() && !covered(xs[end], ys[j]))
+                ++end;
+            PixelRect run{xs[i], ys[j], xs[end], ys[j + 1]};
+            auto above = std::find_if(gaps.begin(), gaps.end(), [&](const PixelRect& g) {
+                return g.left == run.left && g.right == run.right && g.bottom == run.top;
+            });
+            if (above != gaps.end())
+                above->bottom = run.bottom;
+            else
+                gaps.push_back(run);
+            i = end - 1;
+        }
+    }
+    for (const PixelRect& gap : gaps) {
+        std::string between;
+        std::size_t named = SIZE_MAX;
+        for (std::size_t k = 0; k < report_.screens.size(); ++k) {
+            const PixelRect& d = report_.screens[k].dest;
+            if (d.right == gap.left || d.left == gap.right) {
+                between += (between.empty() ? " next to screen " : " and screen ") + std::to_string(k);
+                if (named == SIZE_MAX || d.left == gap.right)
+                    named = k;
+            }
+        }
+        std::string text = span_text("columns", gap.left, gap.right) + ", " + span_text("rows", gap.top, gap.bottom) +
+                           " of the output" + between + " are covered by no screen: they stay black";
+        if (named == SIZE_MAX)
+            report_.warnings.push_back({0, -1, "x", text});
+        else
+            warn(named, "x", text);
+    }
+}
+
+// The plugin turns screen 1 to the left and screen 2 to the right; a side
+// screen placed on the other side of the centre shows the wrong view.
+void LayoutCheck::check_directions()
+{
+    if (report_.screens.empty())
+        return;
+    const PixelRect& centre = report_.screens[0].dest;
+    for (std::size_t i = 1; i < report_.screens.size(); ++i) {
+        const ScreenReport& s = report_.screens[i];
+        if (s.yaw_degrees > 0 && s.dest.left >= centre.right)
+            warn(i, "x", "lies right of screen 0 but its camera looks left (the plugin turns screen 1 left and "
+                         "screen 2 right): swap the side screens' x");
+        else if (s.yaw_degrees < 0 && s.dest.right <= centre.left)
+            warn(i, "x", "lies left of screen 0 but its camera looks right (the plugin turns screen 1 left and "
+                         "screen 2 right): swap the side screens' x");
+    }
+}
+
+void LayoutCheck::run(const Config& loaded, float v)
+{
+    check_replaced_size(loaded.screens[0]);
+    for (std::size_t i = 0; i < report_.screens.size(); ++i) {
+        double vertical = double(float(report_.screens[i].screen.fov) + v);
+        double shown = std::round(degrees(vertical) * 100) / 100;
+        if (!(vertical > 0 && vertical < std::numbers::pi))
+            warn(i, "fov", "\"fov\" = " + number_text(report_.screens[i].screen.fov) +
+                               " radians gives a vertical field of view of " + number_text(shown) +
+                               " degrees at in-game FOV " + number_text(report_.options.fov) +
+                               ": no picture can be drawn with it (fov is in radians, added to the game's)");
+    }
+    check_rectangles();
+    check_overlaps();
+    check_gaps();
+    check_directions();
+}
+
+}  // namespace
+
+CheckReport check_config_text(std::string_view text, const CheckOptions& options)
+{
+    CheckReport report;
+    report.options = options;
+    FileInspection inspection;
+    try {
+        inspection = inspect_config_text(text, options.width, options.height);
+    } catch (const std::exception& error) {
+        inspection.parse_failure = ParseFailure{error.what(), 0, 0};
+    }
+    if (inspection.parse_failure) {
+        const ParseFailure& failure = *inspection.parse_failure;
+        report.status = CheckStatus::unusable;
+        report.error = failure.description;
+        report.error_line = failure.line;
+        report.error_column = failure.column;
+    }
+    report.warnings = std::move(inspection.warnings);
+
+    // The plugin's own reader decides; the inspection only explains.
+    take_plugin_messages();
+    Config loaded = read_config_text(text, 0, 0, options.width, options.height);
+    for (const PluginMessage& message : take_plugin_messages()) {
+        if (starts_with(message.text, "Failed to parse")) {
+            if (report.status != CheckStatus::unusable) {
+                report.status = CheckStatus::unusable;
+                report.error = message.text;
+            }
+        } else if (!starts_with(message.text, "Wraparc.toml is empty") &&
+                   message.text.find("only the first three are used") == std::string::npos) {
+            // Told already by the inspection; anything else is news.
+            report.warnings.push_back({0, -1, "", "the plugin shows \"" + message.caption + ": " + message.text + "\""});
+        }
+    }
+    report.config = loaded;
+
+    // As device creation and the first frame leave it.
+    std::vector<ScreenSource> sources = std::move(inspection.screens);
+    if (sources.size() < loaded.screens.size())
+        sources.clear();  // the fallback screen, which comes from no table
+    Config current = loaded;
+    complete_screen_sizes(current.screens, options.width, options.height);
+    const int32_t w0 = current.screens[0].w, h0 = current.screens[0].h;
+    float v = vertical_fov(options.fov, options.game_mode);
+    int32_t offset = composition_offset(current.screens);
+    for (std::size_t i = 0; i < current.screens.size(); ++i) {
+        ScreenReport s;
+        s.screen = current.screens[i];
+        if (i != 0 && options.fov != 0.0f)  // F = 0: the plugin skips the update
+            s.screen.yaw_offset = side_yaw_offset(v, w0, h0);
+        if (i < sources.size()) {
+            s.line = sources[i].line;
+            s.table_number = sources[i].table_number;
+        }
+        s.yaw_degrees = degrees(screen_yaw(s.screen.angle, s.screen.yaw_offset, int32_t(i)));
+        s.vertical_fov_degrees = degrees(float(s.screen.fov) + v);
+        s.source = source_rect(s.screen);
+        s.dest = dest_rect(s.screen, offset);
+        report.screens.push_back(s);
+    }
+    report.config.screens.clear();
+    for (const ScreenReport& s : report.screens)
+        report.config.screens.push_back(s.screen);
+    report.output_width = output_width(current.screens);
+    report.output_height = uint32_t(std::max(h0, 0));
+    const ScreenConfig& leftmost = current.screens[leftmost_screen(current.screens)];
+    report.window = {leftmost.x, 0, int32_t(int64_t(leftmost.x) + report.output_width), int32_t(report.output_height)};
+
+    if (report.status != CheckStatus::unusable) {
+        LayoutCheck(report, sources).run(loaded, v);
+        // In file order; the file-wide ones (no line) first.
+        std::stable_sort(report.warnings.begin(), report.warnings.end(),
+                         [](const Warning& a, const Warning& b) { return a.line < b.line; });
+        report.status = report.warnings.empty() ? CheckStatus::clean : CheckStatus::warnings;
+    }
+    return report;
+}
+
+CheckReport check_config_file(const std::filesystem::path& path, const CheckOptions& options)
+{
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    std::error_code error;
+    if (!file.is_open() || std::filesystem::is_directory(path, error)) {
+        CheckReport report;
+        report.options = options;
+        report.file = path.string();
+        report.status = CheckStatus::unusable;
+        bool exists = std::filesystem::exists(path, error);
+        report.error = exists ? "the file cannot be read"
+                              : "no such file (the plugin would create it with one screen of the game's resolution)";
+        return report;
+    }
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    CheckReport report = check_config_text(text, options);
+    report.file = path.string();
+    return report;
+}
+
+int exit_status(const CheckReport& report)
+{
+    return int(report.status);
+}

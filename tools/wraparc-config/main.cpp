@@ -1,0 +1,278 @@
+// wraparc-config: tells players what the plugin will make of their
+// Wraparc.toml before they start the game, and computes the bezel angle.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bezel_angle.h"
+#include "check.h"
+#include "config/config.h"
+#include "picture.h"
+#include "report.h"
+
+namespace {
+
+constexpr const char* usage_text = R"(usage:
+  wraparc-config check FILE [--resolution WxH] [--fov DEG] [--json] [--picture OUT.svg]
+  wraparc-config angle --width MM --bezel MM --distance MM [--fov DEG] [--resolution WxH] [--write FILE]
+  wraparc-config help
+)";
+
+constexpr const char* help_text = R"(wraparc-config: checks a Wraparc.toml the way the Wraparc plugin reads it.
+
+check FILE
+  Prints what the plugin will use, for the game's resolution (--resolution,
+  default 1920x1080) and in-game field of view (--fov, default 75; game mode
+  1, driving): each screen in the plugin's order with x, y, w, h, crop, angle,
+  fov and translation after defaults and size completion; the output swap
+  chain's size; the game window's position and size after the plugin moves it;
+  each camera's total yaw in degrees (positive turns left).
+  Every value the plugin ignores or replaces gets one "warning: ..." line,
+  with the file's line number and the screen where there are any.
+  --json         the same report as one JSON document
+  --picture F    also draws the layout into the SVG file F
+  Exit status: 0 no warning, 1 warnings, 2 the file cannot be used at all
+  (missing, unreadable, or not TOML: the plugin then shows a message box and
+  uses one screen of the game's resolution).
+
+angle --width MM --bezel MM --distance MM
+  Computes the "angle" for the side screens that makes their pictures continue
+  the centre one across the monitors' frames. --width is the visible picture
+  of one monitor, --bezel the frame beside it on one side (two frames lie
+  between neighbouring pictures), --distance the eye's distance to the centre
+  picture, all in millimetres; --fov and --resolution as for check.
+  The model: the three flat monitors each face the eye, touching frame to
+  frame. A picture then spans theta = 2 atan(W / 2d) of the view and the
+  monitors' centres lie phi = 2 atan((W/2 + b) / d) apart. The game draws each
+  picture with the centre screen's horizontal field of view h, and the plugin
+  already turns the side cameras by h. When h equals theta (the in-game FOV
+  matches the eye distance) the cameras must turn by phi, where the monitors
+  face. Otherwise the game shows the world scaled by k = h / theta, and the
+  frames must hide the same scaled share of it: the cameras turn by k phi and
+  angle = k phi - h. The output also says at which distance the in-game FOV is
+  exact, and which in-game FOV is exact at your distance.
+  --write FILE   writes a three-screen configuration (centre, left, right,
+                 each of the game's resolution) with that angle to FILE
+)";
+
+int usage_error(const std::string& message)
+{
+    std::fprintf(stderr, "wraparc-config: %s\n%s", message.c_str(), usage_text);
+    return 2;
+}
+
+bool parse_number(std::string_view text, double& value)
+{
+    std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(copy.c_str(), &end);
+    return !copy.empty() && end == copy.c_str() + copy.size() && errno == 0 && std::isfinite(value);
+}
+
+bool parse_resolution(std::string_view text, int32_t& width, int32_t& height)
+{
+    std::size_t x = text.find('x');
+    double w = 0, h = 0;
+    if (x == std::string_view::npos || !parse_number(text.substr(0, x), w) || !parse_number(text.substr(x + 1), h))
+        return false;
+    if (w != std::trunc(w) || h != std::trunc(h) || w < 1 || h < 1 || w > 16384 || h > 16384)
+        return false;
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
+}
+
+bool parse_fov(std::string_view text, float& fov)
+{
+    double value = 0;
+    if (!parse_number(text, value) || !(value > 0 && value < 180))
+        return false;
+    fov = float(value);
+    return true;
+}
+
+struct Arguments {
+    std::vector<std::string_view> positional;
+    std::vector<std::pair<std::string_view, std::string_view>> options;  // value empty for flags
+};
+
+// Options with a value take the next argument; flags take none.
+bool split_arguments(int argc, char** argv, const std::vector<std::string_view>& flags, Arguments& out,
+                     std::string& error)
+{
+    for (int i = 2; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg.size() < 2 || arg.substr(0, 2) != "--") {
+            out.positional.push_back(arg);
+            continue;
+        }
+        bool flag = false;
+        for (std::string_view f : flags)
+            flag = flag || f == arg;
+        if (flag) {
+            out.options.push_back({arg, ""});
+            continue;
+        }
+        if (i + 1 >= argc) {
+            error = std::string(arg) + " needs a value";
+            return false;
+        }
+        out.options.push_back({arg, argv[++i]});
+    }
+    return true;
+}
+
+bool write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return !out.fail();
+}
+
+int run_check(int argc, char** argv)
+{
+    Arguments args;
+    std::string error;
+    if (!split_arguments(argc, argv, {"--json"}, args, error))
+        return usage_error(error);
+    if (args.positional.size() != 1)
+        return usage_error("check takes one file");
+    CheckOptions options;
+    bool json = false;
+    std::string picture;
+    for (auto [name, value] : args.options) {
+        if (name == "--json")
+            json = true;
+        else if (name == "--resolution" && !parse_resolution(value, options.width, options.height))
+            return usage_error("--resolution wants WxH, for example 2560x1440");
+        else if (name == "--fov" && !parse_fov(value, options.fov))
+            return usage_error("--fov wants degrees between 0 and 180");
+        else if (name == "--picture")
+            picture = std::string(value);
+        else if (name != "--resolution" && name != "--fov")
+            return usage_error("unknown option " + std::string(name));
+    }
+    CheckReport report = check_config_file(std::string(args.positional[0]), options);
+    std::string text = json ? report_json(report) : report_text(report);
+    std::fputs(text.c_str(), stdout);
+    if (!picture.empty()) {
+        if (report.screens.empty()) {
+            std::fprintf(stderr, "wraparc-config: no picture: %s\n", report.error.c_str());
+        } else if (!write_file(picture, layout_svg(report))) {
+            std::fprintf(stderr, "wraparc-config: could not write %s\n", picture.c_str());
+            return 2;
+        }
+    }
+    return exit_status(report);
+}
+
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// Centre, left, right, each of the game's resolution; the side screens turned
+// by angle on top of the centre screen's FOV.
+Config bezel_config(const MonitorSetup& setup, double angle)
+{
+    Config config;
+    ScreenConfig centre{.x = 0, .y = 0, .w = setup.width, .h = setup.height};
+    ScreenConfig left = centre, right = centre;
+    left.x = -setup.width;
+    right.x = setup.width;
+    left.angle = right.angle = std::round(angle * 10000.0) / 10000.0;
+    config.screens = {centre, left, right};
+    return config;
+}
+
+int run_angle(int argc, char** argv)
+{
+    Arguments args;
+    std::string error;
+    if (!split_arguments(argc, argv, {}, args, error))
+        return usage_error(error);
+    if (!args.positional.empty())
+        return usage_error("angle takes no file; use --write FILE");
+    MonitorSetup setup;
+    bool have_width = false, have_bezel = false, have_distance = false;
+    std::string write;
+    for (auto [name, value] : args.options) {
+        double number = 0;
+        if (name == "--width" && parse_number(value, number))
+            setup.picture_width_mm = number, have_width = true;
+        else if (name == "--bezel" && parse_number(value, number))
+            setup.bezel_mm = number, have_bezel = true;
+        else if (name == "--distance" && parse_number(value, number))
+            setup.distance_mm = number, have_distance = true;
+        else if (name == "--fov") {
+            if (!parse_fov(value, setup.fov))
+                return usage_error("--fov wants degrees between 0 and 180");
+        } else if (name == "--resolution") {
+            if (!parse_resolution(value, setup.width, setup.height))
+                return usage_error("--resolution wants WxH, for example 2560x1440");
+        } else if (name == "--write")
+            write = std::string(value);
+        else if (name == "--width" || name == "--bezel" || name == "--distance")
+            return usage_error(std::string(name) + " wants millimetres");
+        else
+            return usage_error("unknown option " + std::string(name));
+    }
+    if (!have_width || !have_bezel || !have_distance)
+        return usage_error("angle needs --width, --bezel and --distance");
+    BezelAngle result;
+    if (!bezel_angle(setup, result))
+        return usage_error("--width and --distance must be positive and --bezel at least 0");
+
+    std::printf("monitors: pictures %s mm wide, frames %s mm, eye at %s mm; game %dx%d at in-game FOV %s\n",
+                fixed(setup.picture_width_mm, 1).c_str(), fixed(setup.bezel_mm, 1).c_str(),
+                fixed(setup.distance_mm, 1).c_str(), int(setup.width), int(setup.height),
+                number_text(setup.fov).c_str());
+    std::printf("each picture spans %s degrees of your view; turn the side monitors by %s degrees to face you\n",
+                fixed(result.picture_angle, 2).c_str(), fixed(result.monitor_turn, 2).c_str());
+    std::printf("the game draws each picture with %s degrees (the centre screen's horizontal FOV), %s times "
+                "what you see\n",
+                fixed(result.rendered_fov, 2).c_str(), fixed(result.scale, 3).c_str());
+    std::printf("side cameras' total yaw: %s degrees\n", fixed(result.yaw, 2).c_str());
+    std::printf("angle = %s  (for screens 1 and 2)\n", fixed(result.angle, 4).c_str());
+    std::printf("in-game FOV %s is exact at an eye distance of %s mm; at %s mm the exact in-game FOV is %s\n",
+                number_text(setup.fov).c_str(), fixed(result.exact_distance, 0).c_str(),
+                fixed(setup.distance_mm, 0).c_str(), fixed(result.exact_fov, 1).c_str());
+    if (!write.empty()) {
+        if (!save_config(bezel_config(setup, result.angle), write)) {
+            std::fprintf(stderr, "wraparc-config: could not write %s\n", write.c_str());
+            return 2;
+        }
+        std::printf("wrote %s\n", write.c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string_view command = argc > 1 ? argv[1] : "";
+    if (command == "check")
+        return run_check(argc, argv);
+    if (command == "angle")
+        return run_angle(argc, argv);
+    if (command == "help" || command == "--help" || command == "-h") {
+        std::fputs(help_text, stdout);
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("wraparc-config %s\n", WRAPARC_VERSION);
+        return 0;
+    }
+    return usage_error(command.empty() ? "no command" : "unknown command " + std::string(command));
+}

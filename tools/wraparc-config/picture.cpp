@@ -1,0 +1,227 @@
+#include "picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace {
+
+constexpr double canvas_width = 1000;
+constexpr double margin = 20;
+constexpr const char* font = "DejaVu Sans, Arial, sans-serif";
+
+const char* screen_colour(std::size_t index)
+{
+    static const char* colours[] = {"#4e79a7", "#f28e2b", "#59a14f"};
+    return index < 3 ? colours[index] : "#9c9c9c";
+}
+
+std::string num(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+std::string escaped(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string text_at(double x, double y, double size, std::string_view text, std::string_view extra = "")
+{
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "..." + std::string.
+    std::string out = "<text x=\"";
+    out += num(x) + "\" y=\"" + num(y) + "\" font-family=\"" + font + "\" font-size=\"" + num(size) + "\"";
+    if (!extra.empty()) {
+        out += ' ';
+        out += extra;
+    }
+    out += '>';
+    out += escaped(text);
+    out += "</text>\n";
+    return out;
+}
+
+std::string rect(const char* cls, double x, double y, double w, double h, std::string_view style,
+                 std::string_view extra = "")
+{
+    std::string out = "<rect class=\"";  // appended piece by piece, as above
+    out += std::string(cls) + "\" x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(std::max(w, 0.0)) +
+           "\" height=\"" + num(std::max(h, 0.0)) + "\" " + std::string(style);
+    if (!extra.empty()) {
+        out += ' ';
+        out += extra;
+    }
+    out += "/>\n";
+    return out;
+}
+
+std::string signed_degrees(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f\u00b0", value);
+    return text;
+}
+
+// The composed output: the back buffer outlined, each screen where its image lands.
+std::string composed_output(const CheckReport& r, double top, double& bottom)
+{
+    int64_t left = 0, right = r.output_width, up = 0, down = r.output_height;
+    for (const ScreenReport& s : r.screens) {
+        left = std::min<int64_t>(left, s.dest.left);
+        right = std::max<int64_t>(right, s.dest.right);
+        up = std::min<int64_t>(up, s.dest.top);
+        down = std::max<int64_t>(down, s.dest.bottom);
+    }
+    double span = double(std::max<int64_t>(right - left, 1));
+    double scale = (canvas_width - 2 * margin) / span;
+    scale = std::min(scale, 260.0 / double(std::max<int64_t>(down - up, 1)));
+    auto px = [&](int64_t x) { return margin + double(x - left) * scale; };
+    auto py = [&](int64_t y) { return top + 24 + double(y - up) * scale; };
+
+    std::string out = text_at(margin, top + 14, 15,
+                              "Composed output " + std::to_string(r.output_width) + "x" +
+                                  std::to_string(r.output_height) + ", window at (" +
+                                  std::to_string(r.window.left) + ", " + std::to_string(r.window.top) + ")",
+                              "font-weight=\"bold\"");
+    out += rect("output", px(0), py(0), double(r.output_width) * scale, double(r.output_height) * scale,
+                "fill=\"#f4f4f4\" stroke=\"#333333\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"");
+    for (std::size_t i = 0; i < r.screens.size(); ++i) {
+        const ScreenReport& s = r.screens[i];
+        double x = px(s.dest.left), y = py(s.dest.top);
+        double w = double(int64_t(s.dest.right) - s.dest.left) * scale;
+        double h = double(int64_t(s.dest.bottom) - s.dest.top) * scale;
+        out += rect("screen", x, y, w, h,
+                    "fill=\"" + std::string(screen_colour(i)) + "\" fill-opacity=\"0.45\" stroke=\"" +
+                        screen_colour(i) + "\" stroke-width=\"2\"",
+                    "data-index=\"" + std::to_string(i) + "\"");
+        double cx = x + w / 2;
+        out += text_at(cx, y + h / 2 - 6, 16, "screen " + std::to_string(i), "text-anchor=\"middle\" font-weight=\"bold\"");
+        out += text_at(cx, y + h / 2 + 14, 13, "yaw " + signed_degrees(s.yaw_degrees), "text-anchor=\"middle\"");
+        out += text_at(cx, y + h / 2 + 31, 11,
+                       "x " + std::to_string(s.screen.x) + ", " + std::to_string(s.screen.w) + "x" +
+                           std::to_string(s.screen.h),
+                       "text-anchor=\"middle\"");
+    }
+    bottom = py(down) + 10;
+    return out;
+}
+
+// Each screen's rendered image (the game's resolution) with the part it shows.
+std::string crops(const CheckReport& r, double top, double& bottom)
+{
+    const CheckOptions& o = r.options;
+    std::size_t n = std::max<std::size_t>(r.screens.size(), 1);
+    double gap = 20;
+    double cell = (canvas_width - 2 * margin - gap * double(n - 1)) / double(n);
+    double image_w = std::min(cell, 300.0);
+    double scale = image_w / double(o.width);
+    double image_h = double(o.height) * scale;
+    std::string out = text_at(margin, top + 14, 15,
+                              "Crop: the part of each rendered " + std::to_string(o.width) + "x" +
+                                  std::to_string(o.height) + " image that is shown",
+                              "font-weight=\"bold\"");
+    for (std::size_t i = 0; i < r.screens.size(); ++i) {
+        const ScreenReport& s = r.screens[i];
+        double x = margin + double(i) * (cell + gap), y = top + 40;
+        out += rect("rendered", x, y, image_w, image_h, "fill=\"#ffffff\" stroke=\"#555555\" stroke-width=\"1\"",
+                    "data-index=\"" + std::to_string(i) + "\"");
+        out += rect("crop", x + double(s.source.left) * scale, y + double(s.source.top) * scale,
+                    double(int64_t(s.source.right) - s.source.left) * scale,
+                    double(int64_t(s.source.bottom) - s.source.top) * scale,
+                    "fill=\"" + std::string(screen_colour(i)) + "\" fill-opacity=\"0.45\" stroke=\"" +
+                        screen_colour(i) + "\" stroke-width=\"1.5\"",
+                    "data-index=\"" + std::to_string(i) + "\"");
+        out += text_at(x, y - 6, 12,
+                       "screen " + std::to_string(i) + ": crop " + std::to_string(s.screen.cropx) + ", " +
+                           std::to_string(s.screen.cropy) + ", " + std::to_string(s.screen.w) + "x" +
+                           std::to_string(s.screen.h));
+    }
+    bottom = top + 40 + image_h + 16;
+    return out;
+}
+
+// Seen from above, forward up, left left: each camera's wedge is the part of
+// its horizontal view that the crop shows.
+std::string camera_fan(const CheckReport& r, double top, double& bottom)
+{
+    const CheckOptions& o = r.options;
+    const double radius = 210;
+    const double ex = canvas_width / 2, ey = top + 64 + radius;
+    double lowest = ey + 24;  // below the eye's label
+    auto x_at = [&](double angle, double length) { return num(ex - length * std::sin(angle)); };
+    auto y_at = [&](double angle, double length) { return num(ey - length * std::cos(angle)); };
+    auto point = [&](double angle, double length) { return x_at(angle, length) + " " + y_at(angle, length); };
+    std::string out = text_at(margin, top + 14, 15,
+                              "Camera fan from above at in-game FOV " + num(o.fov) + " (forward is up)",
+                              "font-weight=\"bold\"");
+    out += "<line x1=\"" + num(ex) + "\" y1=\"" + num(ey) + "\" x2=\"" + num(ex) + "\" y2=\"" +
+           num(ey - radius - 15) + "\" stroke=\"#888888\" stroke-dasharray=\"4 3\"/>\n";
+    for (std::size_t i = 0; i < r.screens.size(); ++i) {
+        const ScreenReport& s = r.screens[i];
+        double yaw = s.yaw_degrees * std::numbers::pi / 180.0;
+        double vertical = s.vertical_fov_degrees * std::numbers::pi / 180.0;
+        if (!(vertical > 0 && vertical < std::numbers::pi) || o.width <= 0)
+            continue;
+        double t = std::tan(vertical / 2) * double(o.width) / double(o.height);
+        double ndc_left = 2.0 * s.source.left / double(o.width) - 1.0;
+        double ndc_right = 2.0 * s.source.right / double(o.width) - 1.0;
+        double from = yaw - std::atan(ndc_left * t), to = yaw - std::atan(ndc_right * t);
+        if (!(from > to))
+            continue;
+        // A wedge reaching behind the eye extends the drawing downwards.
+        for (double angle : {from, to})
+            lowest = std::max(lowest, ey - (radius + 30) * std::cos(angle));
+        if (from > std::numbers::pi || to < -std::numbers::pi)
+            lowest = std::max(lowest, ey + radius + 30);
+        out += "<path class=\"camera\" data-index=\"" + std::to_string(i) + "\" d=\"M " + num(ex) + " " + num(ey) +
+               " L " + point(from, radius) + " A " + num(radius) + " " + num(radius) + " 0 " +
+               (from - to > std::numbers::pi ? "1" : "0") + " 1 " + point(to, radius) + " Z\" fill=\"" +
+               screen_colour(i) + "\" fill-opacity=\"0.35\" stroke=\"" + screen_colour(i) + "\" stroke-width=\"1.5\"/>\n";
+        out += "<line x1=\"" + num(ex) + "\" y1=\"" + num(ey) + "\" x2=\"" + x_at(yaw, radius) + "\" y2=\"" +
+               y_at(yaw, radius) + "\" stroke=\"" + screen_colour(i) + "\" stroke-width=\"1\"/>\n";
+        double label = radius + 14;
+        double lx = ex - label * std::sin(yaw), ly = ey - label * std::cos(yaw);
+        // Beside the arc: left labels end there, right ones start there.
+        const char* anchor = std::sin(yaw) > 0.3 ? "end" : std::sin(yaw) < -0.3 ? "start" : "middle";
+        out += text_at(lx, ly + 4, 13, std::to_string(i) + ": " + signed_degrees(s.yaw_degrees),
+                       "text-anchor=\"" + std::string(anchor) + "\" fill=\"" + screen_colour(i) +
+                           "\" font-weight=\"bold\"");
+    }
+    out += "<circle cx=\"" + num(ex) + "\" cy=\"" + num(ey) + "\" r=\"4\" fill=\"#222222\"/>\n";
+    out += text_at(ex + 8, ey + 16, 11, "eye");
+    bottom = lowest;
+    return out;
+}
+
+}  // namespace
+
+std::string layout_svg(const CheckReport& report)
+{
+    double y = margin, next = 0;
+    std::string body = composed_output(report, y, next);
+    y = next + 20;
+    body += crops(report, y, next);
+    y = next + 20;
+    body += camera_fan(report, y, next);
+    double height = next + margin;
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(canvas_width) + "\" height=\"" +
+                       num(height) + "\" viewBox=\"0 0 " + num(canvas_width) + " " + num(height) + "\">\n";
+    head += "<title>" + escaped("Wraparc layout of " + report.file) + "</title>\n";
+    head += "<rect x=\"0\" y=\"0\" width=\"" + num(canvas_width) + "\" height=\"" + num(height) +
+            "\" fill=\"#ffffff\"/>\n";
+    return head + body + "</svg>\n";
+}
