@@ -45,9 +45,14 @@ HRESULT WINAPI hooked_set_transform(IDirect3DDevice9* self, D3DTRANSFORMSTATETYP
     if (!in_screen_pass || matrix == nullptr)
         return set_transform_hook.trampoline(self, state, matrix);
     if (state == D3DTS_PROJECTION) {
-        game_projection = from_d3d(&matrix->_11);
-        game_projection_invertible = usable_inverse(game_projection, game_projection_inverse);
-        camera_changed();
+        // Hosts set the same projection for object after object: only a new
+        // one costs an inverse and a fresh combination.
+        glm::mat4 projection = from_d3d(&matrix->_11);
+        if (projection != game_projection) {
+            game_projection = projection;
+            game_projection_invertible = usable_inverse(game_projection, game_projection_inverse);
+            camera_changed();
+        }
         if (!camera_available())
             return set_transform_hook.trampoline(self, state, matrix);
         to_d3d(camera_products().projection, &rewritten_projection._11);
