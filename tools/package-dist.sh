@@ -26,9 +26,6 @@ cp "$exe" "$dir/wraparc-config.exe"
 cp "$root/docs/Wraparc.example.toml" "$dir/Wraparc.example.toml"
 cp "$root/README.md" "$root/LICENSE" "$dir/"
 cp "${licences[@]}" "$dir/third-party/"
-# The checker's debug sections are most of its size; the DLL ships as built
-# and tested.
-i686-w64-mingw32-strip --strip-debug "$dir/wraparc-config.exe"
 
 find "$stage" -exec touch -h -d '2000-01-01 00:00:00 UTC' {} +
 mkdir -p "$(dirname "$out")"

@@ -37,3 +37,15 @@ bool bezel_angle(const MonitorSetup& s, BezelAngle& r)
     r.exact_fov = v / 0.017453292 * 1.3333334;
     return true;
 }
+
+Config bezel_config(const MonitorSetup& setup, double angle)
+{
+    ScreenConfig centre{.x = 0, .y = 0, .w = setup.width, .h = setup.height};
+    ScreenConfig left = centre, right = centre;
+    left.x = -setup.width;
+    right.x = setup.width;
+    left.angle = right.angle = std::round(angle * 10000.0) / 10000.0;
+    Config config;
+    config.screens = {centre, left, right};
+    return config;
+}

@@ -22,6 +22,8 @@
 
 #include <cstdint>
 
+#include "config/config.h"
+
 struct MonitorSetup {
     double picture_width_mm = 0;  // P: the visible picture of one monitor
     double bezel_mm = 0;          // b: the frame beside the picture, on one side
@@ -45,3 +47,7 @@ struct BezelAngle {
 // False when the setup is not a usable one (sizes not positive, frame
 // negative, F outside (0, 180)).
 bool bezel_angle(const MonitorSetup& setup, BezelAngle& result);
+
+// Centre, left and right screens of the game's resolution, the side ones
+// turned by angle (rounded to 1e-4 degrees, for a readable file).
+Config bezel_config(const MonitorSetup& setup, double angle);

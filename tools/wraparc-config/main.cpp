@@ -180,20 +180,6 @@ std::string fixed(double value, int decimals)
     return text;
 }
 
-// Centre, left, right, each of the game's resolution; the side screens turned
-// by angle on top of the centre screen's FOV.
-Config bezel_config(const MonitorSetup& setup, double angle)
-{
-    Config config;
-    ScreenConfig centre{.x = 0, .y = 0, .w = setup.width, .h = setup.height};
-    ScreenConfig left = centre, right = centre;
-    left.x = -setup.width;
-    right.x = setup.width;
-    left.angle = right.angle = std::round(angle * 10000.0) / 10000.0;
-    config.screens = {centre, left, right};
-    return config;
-}
-
 int run_angle(int argc, char** argv)
 {
     Arguments args;

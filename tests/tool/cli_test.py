@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""wraparc-config's command line: exit statuses, the JSON report, the SVG
+picture and the angle command, run as a player runs it: the native binary on
+real files, and the Windows .exe under Wine giving the same output.
+
+usage: cli_test.py NATIVE_TOOL WINDOWS_EXE SOURCE_ROOT
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+NATIVE, EXE, ROOT = sys.argv[1:4]
+SVG = "{http://www.w3.org/2000/svg}"
+EXAMPLE = os.path.join(ROOT, "docs", "Wraparc.example.toml")
+
+CLEAN = "[[screen]]\nprimary = true\n[[screen]]\nx = -1920\n[[screen]]\nx = 1920\n"
+WARNINGS = "[[screen]]\nprimary = true\nw = 2560\n[[screen]]\nx = -1900\ncropx = 10.5\nfoo = 1\n"
+BROKEN = "[[screen]]\nprimary = true\nangle = [1,\n"
+
+
+def run(*args, tool=NATIVE):
+    result = subprocess.run([tool, *args], capture_output=True, text=True, timeout=60)
+    return result.returncode, result.stdout, result.stderr
+
+
+class Files(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="wraparc_cli_")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def file(self, name, text):
+        path = os.path.join(self.dir, name)
+        with open(path, "w", newline="\n") as f:
+            f.write(text)
+        return path
+
+
+class ExitStatus(Files):
+    def test_statuses(self):
+        cases = [
+            ("clean file", ["check", self.file("clean.toml", CLEAN)], 0),
+            ("the example file", ["check", EXAMPLE], 0),
+            ("warnings", ["check", self.file("warn.toml", WARNINGS)], 1),
+            ("a resolution that replaces w", ["check", self.file("res.toml", CLEAN), "--resolution", "2560x1440"], 1),
+            ("parse error", ["check", self.file("broken.toml", BROKEN)], 2),
+            ("missing file", ["check", os.path.join(self.dir, "none.toml")], 2),
+            ("a folder", ["check", self.dir], 2),
+            ("no file", ["check"], 2),
+            ("bad resolution", ["check", EXAMPLE, "--resolution", "1920"], 2),
+            ("bad fov", ["check", EXAMPLE, "--fov", "abc"], 2),
+            ("unknown option", ["check", EXAMPLE, "--colour"], 2),
+            ("unknown command", ["verify", EXAMPLE], 2),
+            ("help", ["help"], 0),
+        ]
+        for name, args, status in cases:
+            with self.subTest(name):
+                code, out, err = run(*args)
+                self.assertEqual(code, status, out + err)
+
+    def test_parse_error_has_message_and_position(self):
+        code, out, _ = run("check", self.file("broken.toml", BROKEN))
+        self.assertEqual(code, 2)
+        self.assertIn("error: line 3, column 13: Error while parsing array", out)
+        self.assertIn("falls back to", out)
+
+    def test_every_warning_is_one_line(self):
+        code, out, _ = run("check", self.file("warn.toml", WARNINGS))
+        warnings = [line for line in out.splitlines() if line.startswith("warning: ")]
+        self.assertEqual(len(warnings), 5, out)
+        self.assertIn('warning: line 3: screen 0: "w" = 2560 is replaced', out)
+        self.assertIn('warning: line 6: screen 1: "cropx" = 10.5 is not a whole number', out)
+        self.assertIn('warning: line 7: screen 1: unknown key "foo"', out)
+
+
+class Json(Files):
+    def test_same_report_as_text(self):
+        for text in (CLEAN, WARNINGS, BROKEN):
+            path = self.file("f.toml", text)
+            code, out, _ = run("check", path, "--fov", "90")
+            jcode, jout, _ = run("check", path, "--fov", "90", "--json")
+            report = json.loads(jout)
+            self.assertEqual(code, jcode)
+            self.assertEqual(report["status"], code)
+            self.assertEqual(report["fov"], 90)
+            lines = [line for line in out.splitlines() if line.startswith("warning: ")]
+            self.assertEqual(len(lines), len(report["warnings"]))
+            for line, w in zip(lines, report["warnings"]):
+                self.assertTrue(line.endswith(w["text"]), (line, w))
+                if w["line"]:
+                    self.assertIn(f"line {w['line']}: ", line)
+            for screen in report["screens"]:
+                self.assertIn(f"screen {screen['index']} ", out)
+                self.assertIn(f"x {screen['x']}, y {screen['y']}, w {screen['w']}, h {screen['h']}", out)
+            if report["output"]:
+                self.assertIn(f"output swap chain: {report['output']['width']}x{report['output']['height']}", out)
+
+    def test_figures(self):
+        _, out, _ = run("check", self.file("clean.toml", CLEAN), "--json")
+        report = json.loads(out)
+        self.assertEqual(report["output"], {"width": 5760, "height": 1080})
+        self.assertEqual(report["window"], {"x": -1920, "y": 0, "width": 5760, "height": 1080})
+        yaws = [round(s["yaw_degrees"], 2) for s in report["screens"]]
+        self.assertEqual(yaws, [0.0, 87.08, -87.08])
+
+    def test_unreadable_file(self):
+        code, out, _ = run("check", os.path.join(self.dir, "none.toml"), "--json")
+        report = json.loads(out)
+        self.assertEqual((code, report["status"], report["screens"], report["output"]), (2, 2, [], None))
+        self.assertIn("no such file", report["error"]["text"])
+
+
+class Picture(Files):
+    def picture(self, text, *options):
+        svg = os.path.join(self.dir, "layout.svg")
+        if os.path.exists(svg):
+            os.remove(svg)
+        code, out, err = run("check", self.file("p.toml", text), "--picture", svg, *options)
+        self.assertLess(code, 2, out + err)
+        _, jout, _ = run("check", self.file("p.toml", text), "--json", *options)
+        return ET.parse(svg).getroot(), json.loads(jout)
+
+    def rects(self, root, cls):
+        return [r for r in root.iter(SVG + "rect") if r.get("class") == cls]
+
+    def test_one_rectangle_per_screen(self):
+        one = "[[screen]]\nprimary = true\n"
+        two = one + "[[screen]]\nx = -1280\nw = 1280\ncropx = 640\n"
+        for text, count in ((one, 1), (two, 2), (CLEAN, 3), (CLEAN + "[[screen]]\nx = 3840\n", 3)):
+            with self.subTest(count=count):
+                root, report = self.picture(text)
+                self.assertEqual(root.tag, SVG + "svg")
+                screens = self.rects(root, "screen")
+                self.assertEqual(len(screens), count)
+                self.assertEqual(sorted(int(r.get("data-index")) for r in screens), list(range(count)))
+                self.assertEqual(len(self.rects(root, "crop")), count)
+                self.assertEqual(len(self.rects(root, "output")), 1)
+                self.assertEqual(len([p for p in root.iter(SVG + "path") if p.get("class") == "camera"]), count)
+                labels = " ".join(t.text or "" for t in root.iter(SVG + "text"))
+                for s in report["screens"]:
+                    self.assertIn(f"screen {s['index']}", labels)
+                    self.assertIn(f"{s['yaw_degrees']:+.2f}\u00b0", labels)
+
+    def test_rectangles_lie_where_the_screens_land(self):
+        root, report = self.picture(CLEAN)
+        output = self.rects(root, "output")[0]
+        scale = float(output.get("width")) / report["output"]["width"]
+        for r in self.rects(root, "screen"):
+            dest = report["screens"][int(r.get("data-index"))]["dest"]
+            self.assertAlmostEqual(float(r.get("x")) - float(output.get("x")), dest[0] * scale, delta=0.1)
+            self.assertAlmostEqual(float(r.get("width")), (dest[2] - dest[0]) * scale, delta=0.1)
+
+    def test_crop_lies_inside_its_image(self):
+        text = "[[screen]]\nprimary = true\n[[screen]]\nx = -1280\nw = 1280\nh = 1024\ncropx = 640\ncropy = 28\n"
+        root, _ = self.picture(text, "--resolution", "1920x1080")
+        rendered = {r.get("data-index"): r for r in self.rects(root, "rendered")}
+        crop = [r for r in self.rects(root, "crop") if r.get("data-index") == "1"][0]
+        image = rendered["1"]
+        scale = float(image.get("width")) / 1920
+        self.assertAlmostEqual(float(crop.get("x")) - float(image.get("x")), 640 * scale, delta=0.1)
+        self.assertAlmostEqual(float(crop.get("y")) - float(image.get("y")), 28 * scale, delta=0.1)
+        self.assertAlmostEqual(float(crop.get("width")), 1280 * scale, delta=0.1)
+
+
+class Angle(Files):
+    def test_worked_case_and_written_file(self):
+        # The case worked by hand in tool_angle_test.cpp.
+        path = os.path.join(self.dir, "angle.toml")
+        code, out, err = run("angle", "--width", "600", "--bezel", "15", "--distance", "600", "--write", path)
+        self.assertEqual(code, 0, err)
+        self.assertIn("angle = 3.7185", out)
+        self.assertIn("side cameras' total yaw: 90.80 degrees", out)
+        code, out, _ = run("check", path, "--json")
+        self.assertEqual(code, 0, out)
+        report = json.loads(out)
+        self.assertEqual([s["angle"] for s in report["screens"]], [0, 3.7185, 3.7185])
+        self.assertEqual([s["x"] for s in report["screens"]], [0, -1920, 1920])
+
+    def test_bad_arguments(self):
+        for args in (["--width", "600", "--bezel", "15"], ["--width", "0", "--bezel", "1", "--distance", "600"],
+                     ["--width", "wide", "--bezel", "1", "--distance", "600"], ["file.toml"]):
+            with self.subTest(args=args):
+                self.assertEqual(run("angle", *args)[0], 2)
+
+
+@unittest.skipUnless(shutil.which("wine"), "Wine is not installed")
+class WindowsExe(Files):
+    def test_same_output_as_native(self):
+        cases = [["check", self.file("clean.toml", CLEAN)], ["check", self.file("warn.toml", WARNINGS), "--json"],
+                 ["check", self.file("broken.toml", BROKEN)], ["check", EXAMPLE, "--resolution", "2560x1440"],
+                 ["angle", "--width", "600", "--bezel", "15", "--distance", "600"]]
+        for args in cases:
+            with self.subTest(args=args):
+                native = run(*args)
+                result = subprocess.run(["wine", EXE, *args], capture_output=True, text=True, timeout=120)
+                self.assertEqual(result.returncode, native[0], result.stderr)
+                self.assertEqual(result.stdout.replace("\r\n", "\n"), native[1])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The release zip as make dist builds it: exactly the files it should hold,
+# the same bytes from the same inputs, the DLL passing the export and import
+# checks, and the packaged checker passing the packaged example under Wine.
+#   dist_test.sh SOURCE_ROOT Wraparc.dll wraparc-config.exe VERSION
+set -euo pipefail
+root=$1 dll=$2 exe=$3 version=$4
+fail() { echo "dist_test: $*" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+zip=$work/Wraparc-$version.zip
+"$root/tools/package-dist.sh" "$zip" "$dll" "$exe" "$root" >/dev/null
+
+folder=Wraparc-$version
+expected=$( { printf '%s\n' LICENSE README.md Wraparc.dll Wraparc.example.toml wraparc-config.exe
+              (cd "$root/docs/third-party" && ls | sed 's|^|third-party/|'); } | sed "s|^|$folder/|" | LC_ALL=C sort)
+listing=$(unzip -Z1 "$zip")
+[ "$listing" = "$expected" ] || fail "the zip holds
+$listing
+instead of
+$expected"
+echo "dist_test: $(wc -l <<<"$listing") entries, as expected"
+
+# The zip's name and the DLL's own version agree.
+grep -q "project_version = \"$version\"" "$root/src/plugin/project_info.h" ||
+  fail "src/plugin/project_info.h does not say version $version"
+
+cp "$zip" "$work/first.zip"
+"$root/tools/package-dist.sh" "$zip" "$dll" "$exe" "$root" >/dev/null
+cmp -s "$zip" "$work/first.zip" || fail "packaging twice gave different bytes"
+
+unzip -q "$zip" -d "$work/unpacked"
+dir=$work/unpacked/$folder
+"$root/tests/plugin/check_dll_tables.sh" "$dir/Wraparc.dll"
+cmp -s "$dir/Wraparc.dll" "$dll" || fail "the packaged DLL is not the built one"
+for f in Wraparc.example.toml:docs/Wraparc.example.toml README.md:README.md LICENSE:LICENSE; do
+  cmp -s "$dir/${f%%:*}" "$root/${f#*:}" || fail "${f%%:*} differs from ${f#*:}"
+done
+dump=$(i686-w64-mingw32-objdump -p "$dir/wraparc-config.exe")
+grep -q 'file format pei-i386' <<<"$dump" || fail "wraparc-config.exe is not PE32 i386"
+grep -Eq 'Subsystem[[:space:]]+0*3[[:space:]]' <<<"$dump" || fail "wraparc-config.exe is not a console program"
+
+if command -v wine >/dev/null; then
+  out=$(cd "$dir" && wine wraparc-config.exe check Wraparc.example.toml) ||
+    fail "the packaged checker does not pass the packaged example: $out"
+  grep -q "no warnings" <<<"$out" || fail "unexpected report: $out"
+  echo "dist_test: the packaged checker passes the packaged example under Wine"
+fi
+echo "dist_test: ok"
