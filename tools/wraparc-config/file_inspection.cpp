@@ -244,8 +244,9 @@ void Inspector::inspect_screen_table(const toml::table& table, int32_t screen)
     for (const KeyRule& rule : screen_keys)
         known.push_back(rule.key);
     for (auto&& [key, node] : table) {
+        std::string_view name = key.str();  // clang 14 cannot capture a structured binding
         auto rule = std::find_if(std::begin(screen_keys), std::end(screen_keys),
-                                 [&](const KeyRule& r) { return r.key == key.str(); });
+                                 [name](const KeyRule& r) { return r.key == name; });
         if (rule == std::end(screen_keys)) {
             warn(int32_t(key.source().begin.line), screen, key.str(),
                  "unknown key " + quoted(key.str()) + " is ignored" + suggestion(key.str(), known));
