@@ -5,7 +5,7 @@ set -euo pipefail
 
 need_i386=(wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386)
 need_native=(g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake make wine xvfb xauth x11-apps imagemagick
-             libglm-dev libtomlplusplus-dev googletest zip unzip python3 clang libclang-rt-14-dev)
+             libglm-dev libtomlplusplus-dev googletest zip unzip python3 clang libclang-rt-14-dev librsvg2-bin)
 
 missing=()
 for p in "${need_native[@]}" "${need_i386[@]}"; do
