@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # make demo: the simulated game under Wine on its own display, three times:
 # with the plugin on three 640x360 screens side by side, alone, and on the
-# plugin's settings page. Writes build/demo/{wraparc-demo,host-alone,menu}.png.
+# plugin's settings page. Writes build/demo/{wraparc-demo,host-alone,menu,layout}.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 : "${BUILD:=build}"
@@ -17,6 +17,10 @@ if [ -z "${DEMO_DISPLAY_READY:-}" ]; then
   echo "demo: the plugin on three screens: $root/$demo/wraparc-demo.png"
   echo "demo: the same scene without the plugin: $root/$demo/host-alone.png"
   echo "demo: the plugin's settings page: $root/$demo/menu.png"
+  # What the checker makes of the demo's configuration, as a picture.
+  BUILD=$BUILD tools/wraparc-config/render-demo-picture.sh "$demo/layout.png" \
+    "$demo/wraparc-demo/Plugins/Wraparc.toml" --resolution 640x360
+  echo "demo: the checker's picture of the demo's screens: $root/$demo/layout.png"
   exit 0
 fi
 
