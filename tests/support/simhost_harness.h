@@ -3,7 +3,7 @@
 //
 //   SimhostRun run;
 //   run.statements = {"frames=3", "@2:game_mode=5"};   // see simhost/scenario.h
-//   run.config = "[[screens]]\nx = 0\n...";             // Plugins\Wraparc.toml, if any
+//   run.config = "[[screen]]\nx = 0\n...";             // Plugins\Wraparc.toml, if any
 //   SimhostResult r = run_simhost(run);
 //   ASSERT_TRUE(r.ok()) << r.describe();
 //   for (const Json& log : r.of_type("log")) ...        // one Json per observation line
