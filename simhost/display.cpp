@@ -14,6 +14,14 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l)
 {
     if (message == WM_CLOSE)
         return 0;  // the scenario decides when the game ends
+    if (message == WM_WINDOWPOSCHANGED) {
+        // Every move or resize, with the frame it happened in.
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(l);
+        JsonLine line("window_pos");
+        line.integer("frame", observed_frame()).integer("x", pos->x).integer("y", pos->y)
+            .integer("cx", pos->cx).integer("cy", pos->cy).hex("flags", pos->flags);
+        emit(line);
+    }
     return DefWindowProcA(window, message, w, l);
 }
 

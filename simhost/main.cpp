@@ -127,10 +127,13 @@ void run_frame(int frame)
     reset_draw_counts();
     overlay_begin_frame();
 
+    LARGE_INTEGER started{}, ended{}, ticks{};
+    QueryPerformanceCounter(&started);
     IDirect3DDevice9* d = host.device;
     d->BeginScene();
     d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, D3DCOLOR_XRGB(24, 24, 24), 1.0f, 0);
-    call_render_scene();
+    for (int i = 0; i < host.scenario.scene_calls; ++i)
+        call_render_scene();
     draw_hud();
     if (host.frontend) {
         draw_overlay_rects({{0, 0, float(host.scenario.width), float(host.scenario.height)}}, 0xA0000000u);
@@ -140,6 +143,8 @@ void run_frame(int frame)
     }
     d->EndScene();
     HRESULT present = d->Present(nullptr, nullptr, nullptr, nullptr);
+    QueryPerformanceCounter(&ended);
+    QueryPerformanceFrequency(&ticks);
     record_rx_body_calls();
 
     JsonLine line("frame");
@@ -151,7 +156,8 @@ void run_frame(int frame)
         .integer("inhibit", host.game.inhibit).integer("camera_kind", host.camera.kind)
         .integer("rx_calls_made", host.rx_calls_made).integer("view_fov_calls", host.view_fov_calls)
         .integer("widen_view_calls", host.widen_view_calls).number("yaw", host.yaw)
-        .boolean("frontend", host.frontend);
+        .boolean("frontend", host.frontend)
+        .number("frame_us", double(ended.QuadPart - started.QuadPart) * 1e6 / double(ticks.QuadPart));
     if (const uint8_t* site = engine_patch_site())
         line.bytes("patch_site_after", site, 5);
     if (host.rx_btb_flag != nullptr)

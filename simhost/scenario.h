@@ -51,6 +51,9 @@ struct Scenario {
     int window_y = 0;
     bool capture = true;
     int settle_ms = 150;             // wait before the screen capture
+    int scene_calls = 1;             // scene-render calls per frame, all into the game's own target
+    bool record_calls = true;        // transform and vs_constants lines (off for timing runs)
+    bool rx_hands_host_target = false;  // rx_surface=host: rbr_rx is handed the game's back buffer
     std::string image = "simhost.png";
     std::string raw_image = "simhost.bmp";
     std::string observations = "simhost.jsonl";

@@ -30,7 +30,7 @@ void record_matrix(const char* type, int pass, int which, const char* name, cons
 void set_transform(int pass, D3DTRANSFORMSTATETYPE state, const Matrix& m)
 {
     host.device->SetTransform(state, reinterpret_cast<const D3DMATRIX*>(m.data()));
-    if (state != D3DTS_VIEW && state != D3DTS_PROJECTION)
+    if (!host.scenario.record_calls || (state != D3DTS_VIEW && state != D3DTS_PROJECTION))
         return;
     D3DMATRIX got{};
     host.device->GetTransform(state, &got);
@@ -42,6 +42,8 @@ void set_transform(int pass, D3DTRANSFORMSTATETYPE state, const Matrix& m)
 void set_constants(int pass, int shader, UINT start, const float* data, UINT vectors)
 {
     host.device->SetVertexShaderConstantF(start, data, vectors);
+    if (!host.scenario.record_calls)
+        return;
     float got[64] = {};
     host.device->GetVertexShaderConstantF(start, got, vectors);
     JsonLine line("vs_constants");
@@ -75,7 +77,12 @@ void call_rx()
     if (host.rx_cell == nullptr || *host.rx_cell == nullptr)
         return;
     IDirect3DSurface9* target = nullptr;
-    host.device->GetRenderTarget(0, &target);
+    if (host.scenario.rx_hands_host_target) {
+        target = host.host_render_target;  // rbr_rx drawing into the game's own back buffer
+        target->AddRef();
+    } else {
+        host.device->GetRenderTarget(0, &target);
+    }
     HRESULT hr = (*host.rx_cell)(host.rx_object, 0, target);
     ++host.rx_calls_made;
     JsonLine line("rx_call_made");
