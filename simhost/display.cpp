@@ -25,6 +25,8 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l)
     return DefWindowProcA(window, message, w, l);
 }
 
+}  // namespace
+
 std::string present_parameters_json(const D3DPRESENT_PARAMETERS& p)
 {
     JsonLine j("present_parameters");
@@ -38,6 +40,8 @@ std::string present_parameters_json(const D3DPRESENT_PARAMETERS& p)
         .integer("PresentationInterval", p.PresentationInterval);
     return j.finish();
 }
+
+namespace {
 
 void record_entry_bytes(const char* what, const void* code)
 {

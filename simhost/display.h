@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <d3d9.h>
+
 #include "picture.h"
 
 bool create_host_window();
@@ -11,6 +13,7 @@ bool create_host_window();
 bool load_direct3d();
 bool create_direct3d();  // Direct3DCreate9, through the address GetProcAddress gave
 bool create_device();    // records the present parameters as the plugin left them
+std::string present_parameters_json(const D3DPRESENT_PARAMETERS& p);  // one JSON object
 void pump_messages();
 
 // The window's area of the screen, as the X display shows it.

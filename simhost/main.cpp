@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include "device_events.h"
 #include "display.h"
 #include "draw_counts.h"
 #include "host_runtime.h"
@@ -123,6 +124,7 @@ void run_frame(int frame)
     host.passes = host.rx_calls_made = host.view_fov_calls = host.widen_view_calls = 0;
     const FrameChanges& changes = host.scenario.frame_changes[frame];
     apply_changes(changes);
+    run_device_events(changes);
     pump_messages();
     reset_draw_counts();
     overlay_begin_frame();
@@ -131,8 +133,9 @@ void run_frame(int frame)
     QueryPerformanceCounter(&started);
     IDirect3DDevice9* d = host.device;
     d->BeginScene();
-    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, D3DCOLOR_XRGB(24, 24, 24), 1.0f, 0);
-    for (int i = 0; i < host.scenario.scene_calls; ++i)
+    if (device_drawable())
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, D3DCOLOR_XRGB(24, 24, 24), 1.0f, 0);
+    for (int i = 0; i < host.scenario.scene_calls && !changes.skip_scene; ++i)
         call_render_scene();
     draw_hud();
     if (host.frontend) {
@@ -146,6 +149,7 @@ void run_frame(int frame)
     QueryPerformanceCounter(&ended);
     QueryPerformanceFrequency(&ticks);
     record_rx_body_calls();
+    record_resources();
 
     JsonLine line("frame");
     line.integer("frame", frame).integer("passes", host.passes).raw("draws", draw_counts_json())
@@ -244,6 +248,8 @@ int main(int argc, char** argv)
     }
     if (!create_direct3d())
         fail(exit_direct3d, "Direct3DCreate9 returned null");
+    if (s.scene_before_device)
+        call_render_scene_before_device();
     if (!create_device())
         fail(exit_direct3d, "CreateDevice failed");
     if (!create_overlay_resources() || !create_scene_resources())

@@ -24,6 +24,13 @@ bool create_overlay_resources()
                                                      D3DPOOL_DEFAULT, &buffer, nullptr));
 }
 
+void release_overlay_resources()
+{
+    if (buffer != nullptr)
+        buffer->Release();
+    buffer = nullptr;
+}
+
 void overlay_begin_frame()
 {
     used = overlay_capacity;  // the first lock of a frame discards

@@ -10,5 +10,6 @@ struct PixelRect {
 };
 
 bool create_overlay_resources();
+void release_overlay_resources();  // a default-pool buffer: before Reset or a new device
 void overlay_begin_frame();
 void draw_overlay_rects(const std::vector<PixelRect>& rects, uint32_t argb);  // one draw call

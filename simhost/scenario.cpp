@@ -131,6 +131,8 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
         s.rx_hands_host_target = value == "host";
         return true;
     }
+    if (key == "scene_before_device") return as_bool(s.scene_before_device);
+    if (key == "count_refs") return as_bool(s.count_refs);
     if (key == "window_x") return as_int(s.window_x);
     if (key == "window_y") return as_int(s.window_y);
     if (key == "image") return as_text(s.image);
@@ -183,6 +185,30 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
     if (key == "frontend") return as_bool(c.frontend);
     if (key == "camera_chain") return as_bool(c.camera_chain);
     if (key == "engine_object") return as_bool(c.engine_object);
+    auto is_size = [&] {
+        size_t x = value.find('x');
+        int w = 0, h = 0;
+        return x != std::string::npos && parse_int(value.substr(0, x), w) && parse_int(value.substr(x + 1), h) &&
+               w >= 16 && h >= 16;
+    };
+    auto event_flag = [&](bool& field) { ok = parse_bool(value, field); return true; };
+    if (key == "reset") {
+        ok = value == "held" || value == "bad_format" || value == "blocked" || is_size();
+        c.reset = value;
+        return true;
+    }
+    if (key == "reset_fresh") {
+        ok = is_size();
+        c.reset_fresh = value;
+        return true;
+    }
+    if (key == "recreate_device") return event_flag(c.recreate_device);
+    if (key == "skip_scene") return event_flag(c.skip_scene);
+    if (key == "config_file") {
+        ok = value == "delete" || value == "directory";
+        c.config_file = value;
+        return true;
+    }
     if (key == "markers") {
         std::vector<float> list;
         ok = parse_float_list(value, list);

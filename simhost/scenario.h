@@ -34,6 +34,12 @@ struct FrameChanges {
     std::optional<bool> camera_chain;        // false: the chain cell holds null
     std::optional<bool> engine_object;       // false: game+0xCF4 holds null
     Keys keys;                               // this frame only
+    // Device events, this frame only, before its drawing (device_events.h).
+    std::string reset;                       // held, WxH (held struct, new size), bad_format, blocked
+    std::string reset_fresh;                 // WxH: fresh parameters of that size
+    bool recreate_device = false;            // release the device, create a new one
+    bool skip_scene = false;                 // no scene-render call this frame
+    std::string config_file;                 // delete, directory: done to Plugins\Wraparc.toml
 };
 
 struct Scenario {
@@ -54,6 +60,8 @@ struct Scenario {
     int scene_calls = 1;             // scene-render calls per frame, all into the game's own target
     bool record_calls = true;        // transform and vs_constants lines (off for timing runs)
     bool rx_hands_host_target = false;  // rx_surface=host: rbr_rx is handed the game's back buffer
+    bool scene_before_device = false;   // one scene-render call before CreateDevice
+    bool count_refs = false;            // a "resources" line per frame: reference counts, private memory
     std::string image = "simhost.png";
     std::string raw_image = "simhost.bmp";
     std::string observations = "simhost.jsonl";

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "camera.h"
+#include "device_events.h"
 #include "draw_counts.h"
 #include "host_runtime.h"
 #include "observations.h"
@@ -102,6 +103,19 @@ void __thiscall render_scene(GameObject* game)
         emit(line);
         game = &host.game;
     }
+    if (host.device == nullptr) {
+        JsonLine line("render_scene_without_device");
+        line.integer("frame", observed_frame());
+        emit(line);
+        return;  // nothing to draw with yet
+    }
+    note_pass_targets();
+    if (!device_drawable()) {
+        JsonLine line("render_scene_device_lost");
+        line.integer("frame", observed_frame());
+        emit(line);
+        return;
+    }
     call_rx();
     IDirect3DDevice9* d = host.device;
     float fov = selected_fov(*game, &host.camera);
@@ -190,6 +204,18 @@ bool create_scene_resources()
             return false;
     }
     return rebuild_stage();
+}
+
+void release_scene_resources()
+{
+    for (IDirect3DVertexShader9*& shader : shaders) {
+        if (shader != nullptr)
+            shader->Release();
+        shader = nullptr;
+    }
+    if (stage_buffer != nullptr)
+        stage_buffer->Release();
+    stage_buffer = nullptr;
 }
 
 bool rebuild_stage()

@@ -7,6 +7,7 @@
 
 bool create_scene_resources();   // the 41 vertex shaders, the stage's vertex buffer
 bool rebuild_stage();            // after the markers changed
+void release_scene_resources();  // before the game gives its device up
 
 // The fixed functions, reached through the thunks at their RVAs.
 void* render_scene_function();

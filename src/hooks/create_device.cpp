@@ -11,6 +11,7 @@
 #include "render/detours.h"
 #include "render/layout.h"
 #include "render/render_state.h"
+#include "render/shader_filter.h"
 
 IDirect3DDevice9* device = nullptr;
 HWND device_window = nullptr;
@@ -65,7 +66,13 @@ HRESULT WINAPI hooked_create_device(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE ty
 
     hook_scope(focus_window, [&] { install_device_hooks(created); });
 
-    release_screen_resources();  // a second device: the first one's are of no use
+    if (device != nullptr) {
+        // A second device: the first one's resources are of no use, its
+        // shaders are gone with it, and the output may have another size.
+        release_screen_resources();
+        forget_vertex_shaders();
+        replace_window();
+    }
     device_window = focus_window;
     device = created;
     return create_screen_resources(*params, focus_window);

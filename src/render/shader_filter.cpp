@@ -17,6 +17,13 @@ uint32_t recorded_count()
 
 }  // namespace
 
+void forget_vertex_shaders()
+{
+    for (IDirect3DVertexShader9*& shader : vertex_shaders)
+        shader = nullptr;
+    vertex_shader_count = 0;
+}
+
 bool is_recorded_shader(const IDirect3DVertexShader9* shader)
 {
     for (uint32_t i = 0; i < recorded_count(); ++i) {

@@ -1,0 +1,257 @@
+#include "device_events.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <windows.h>
+#include <psapi.h>
+
+#include "display.h"
+#include "host_runtime.h"
+#include "observations.h"
+#include "overlay.h"
+#include "scene.h"
+
+namespace {
+
+constexpr const char* config_path = "Plugins\\Wraparc.toml";
+
+struct PassTargets {
+    IDirect3DSurface9* target;
+    ULONG target_refs;
+    IDirect3DSurface9* depth;
+    ULONG depth_refs;
+};
+std::vector<PassTargets> pass_targets;
+
+// Every reference a game holds on a default-pool resource blocks Reset.
+bool host_pool_resources_held = true;
+
+// What the caller's count is, read the only way a game can: AddRef, then
+// Release answers the count, less the one the Get call itself added.
+ULONG references_of(IUnknown* object, ULONG taken_by_get)
+{
+    object->AddRef();
+    return object->Release() - taken_by_get;
+}
+
+void release_host_pool_resources()
+{
+    if (!host_pool_resources_held)
+        return;
+    release_overlay_resources();
+    if (host.host_render_target != nullptr)
+        host.host_render_target->Release();
+    host.host_render_target = nullptr;
+    host_pool_resources_held = false;
+}
+
+bool acquire_host_pool_resources()
+{
+    host.device->GetRenderTarget(0, &host.host_render_target);
+    host_pool_resources_held = true;
+    return create_overlay_resources();
+}
+
+bool parse_size(const std::string& text, UINT& width, UINT& height)
+{
+    unsigned w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%ux%u%c", &w, &h, &tail) != 2 || w < 16 || h < 16)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+// A new resolution: the game sizes its window to it first, as in windowed play.
+void take_resolution(UINT width, UINT height)
+{
+    host.scenario.width = int(width);
+    host.scenario.height = int(height);
+    SetWindowPos(host.window, nullptr, 0, 0, int(width), int(height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pump_messages();
+}
+
+D3DPRESENT_PARAMETERS fresh_parameters(UINT width, UINT height)
+{
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(host.scenario.msaa);
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = host.scenario.device_window_null ? nullptr : host.window;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return p;
+}
+
+void fail_run(const char* message)
+{
+    std::fprintf(stderr, "simhost: %s\n", message);
+    JsonLine line("failure");
+    line.integer("frame", observed_frame()).integer("exit_code", 4).text("message", message);
+    emit(line);
+    std::fflush(nullptr);
+    ExitProcess(4);
+}
+
+// One Reset as a game makes it: its own default-pool resources go first and
+// come back once the Reset succeeded.
+void reset_with(D3DPRESENT_PARAMETERS& p, const std::string& kind, bool keep_blocker)
+{
+    release_host_pool_resources();
+    // A game that forgets one of its own render targets: Direct3D refuses the Reset.
+    IDirect3DSurface9* blocker = nullptr;
+    if (keep_blocker)
+        host.device->CreateRenderTarget(64, 64, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &blocker, nullptr);
+    std::string asked = present_parameters_json(p);
+    HRESULT hr = host.device->Reset(&p);
+    if (blocker != nullptr)
+        blocker->Release();
+    JsonLine line("reset");
+    line.integer("frame", observed_frame()).text("kind", kind).hex("result", static_cast<uint32_t>(hr))
+        .hex("cooperative_level", static_cast<uint32_t>(host.device->TestCooperativeLevel()))
+        .raw("asked", asked).raw("params", present_parameters_json(p));
+    emit(line);
+    if (SUCCEEDED(hr) && !acquire_host_pool_resources())
+        fail_run("cannot recreate the overlay after Reset");
+}
+
+void reset_device(const std::string& how)
+{
+    UINT width = 0, height = 0;
+    if (how == "held") {
+        reset_with(host.params, how, false);  // alt-tab: the struct exactly as the game holds it
+    } else if (how == "blocked") {
+        reset_with(host.params, how, true);
+    } else if (how == "bad_format") {
+        D3DFORMAT format = host.params.BackBufferFormat;
+        host.params.BackBufferFormat = D3DFMT_D16;  // a depth format is never a back buffer
+        reset_with(host.params, how, false);
+        host.params.BackBufferFormat = format;
+    } else if (parse_size(how, width, height)) {
+        take_resolution(width, height);
+        host.params.BackBufferWidth = width;
+        host.params.BackBufferHeight = height;
+        reset_with(host.params, "resize", false);
+    }
+}
+
+void reset_device_fresh(const std::string& size)
+{
+    UINT width = 0, height = 0;
+    if (!parse_size(size, width, height))
+        return;
+    take_resolution(width, height);
+    D3DPRESENT_PARAMETERS p = fresh_parameters(width, height);
+    reset_with(p, "fresh", false);
+    host.params = p;  // what the game holds from now on
+}
+
+// The game gives its device up and makes a new one on the same window.
+void recreate_device()
+{
+    release_host_pool_resources();
+    release_scene_resources();
+    ULONG left = host.device->Release();
+    host.device = nullptr;
+    JsonLine line("device_released");
+    line.integer("frame", observed_frame()).integer("references_left", left);
+    emit(line);
+    if (!create_device())
+        fail_run("the second CreateDevice failed");
+    if (!acquire_host_pool_resources() || !create_scene_resources())
+        fail_run("cannot recreate the stage's resources on the new device");
+}
+
+void change_config_file(const std::string& how)
+{
+    BOOL deleted = DeleteFileA(config_path);
+    BOOL made = FALSE;
+    if (how == "directory")
+        made = CreateDirectoryA(config_path, nullptr);
+    JsonLine line("config_file");
+    line.integer("frame", observed_frame()).text("action", how).boolean("deleted", deleted != FALSE)
+        .boolean("directory_made", made != FALSE);
+    emit(line);
+}
+
+}  // namespace
+
+void run_device_events(const FrameChanges& changes)
+{
+    if (!changes.config_file.empty())
+        change_config_file(changes.config_file);
+    if (!changes.reset.empty())
+        reset_device(changes.reset);
+    if (!changes.reset_fresh.empty())
+        reset_device_fresh(changes.reset_fresh);
+    if (changes.recreate_device)
+        recreate_device();
+}
+
+bool device_drawable()
+{
+    return host.device != nullptr && host.device->TestCooperativeLevel() == D3D_OK;
+}
+
+void call_render_scene_before_device()
+{
+    call_render_scene();
+    JsonLine line("scene_before_device");
+    line.integer("passes", host.passes);
+    emit(line);
+    host.passes = 0;
+}
+
+void note_pass_targets()
+{
+    if (!host.scenario.count_refs || host.device == nullptr)
+        return;
+    PassTargets seen{};
+    if (SUCCEEDED(host.device->GetRenderTarget(0, &seen.target)) && seen.target != nullptr) {
+        seen.target_refs = references_of(seen.target, 1);
+        seen.target->Release();
+    }
+    if (SUCCEEDED(host.device->GetDepthStencilSurface(&seen.depth)) && seen.depth != nullptr) {
+        seen.depth_refs = references_of(seen.depth, 1);
+        seen.depth->Release();
+    }
+    pass_targets.push_back(seen);
+}
+
+void record_resources()
+{
+    if (!host.scenario.count_refs)
+        return;
+    std::string passes = "[";
+    for (size_t i = 0; i < pass_targets.size(); ++i) {
+        const PassTargets& p = pass_targets[i];
+        passes += (i ? ",{\"target\":" : "{\"target\":") + json_hex(u32(p.target)) +
+                  ",\"target_refs\":" + std::to_string(p.target_refs) + ",\"depth\":" + json_hex(u32(p.depth)) +
+                  ",\"depth_refs\":" + std::to_string(p.depth_refs) + "}";
+    }
+    passes += "]";
+    pass_targets.clear();
+    // Windows fills PrivateUsage; Wine answers the shorter record, whose
+    // PagefileUsage is the same commit charge (anonymous memory, on Linux).
+    PROCESS_MEMORY_COUNTERS_EX memory{};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+    bool extended = memory.cb >= sizeof memory;
+    SIZE_T private_bytes = extended ? memory.PrivateUsage : memory.PagefileUsage;
+    LARGE_INTEGER now{}, ticks{};
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&ticks);
+    JsonLine line("resources");
+    line.integer("frame", observed_frame()).number("time_s", double(now.QuadPart) / double(ticks.QuadPart)).integer("device_refs", references_of(host.device, 0))
+        .raw("passes", passes).integer("private_bytes", int64_t(private_bytes))
+        .text("private_source", extended ? "PrivateUsage" : "PagefileUsage")
+        .hex("cooperative_level", static_cast<uint32_t>(host.device->TestCooperativeLevel()));
+    emit(line);
+}

@@ -1,0 +1,26 @@
+// What the resilience runs share: the three-screen file, the reading of the
+// plugin's create_render_target lines, and the D3D codes the game sees.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/simhost_harness.h"
+
+// Three screens of the host's size: screen 1 left, screen 0 in the centre,
+// screen 2 right, each at the column the host's width puts it.
+std::string three_screens_at(int w, bool half_rate = false);
+
+// "WxH" of every create_render_target line from `frame` on (-1: all).
+std::vector<std::string> target_sizes(const SimhostResult& r, int frame = -1);
+
+// The observations of one type from `frame` on.
+std::vector<Json> of_type_from(const SimhostResult& r, const std::string& type, int frame);
+
+// A text per line that must not be there: crashes, failures, and the plugin's
+// own complaints about Direct3D.
+std::vector<std::string> trouble(const SimhostResult& r);
+
+inline constexpr uint32_t d3d_ok = 0;
+inline constexpr uint32_t d3derr_devicelost = 0x88760868;
+inline constexpr uint32_t d3derr_devicenotreset = 0x88760869;
