@@ -130,11 +130,6 @@ void reset_device(const std::string& how)
         reset_with(host.params, how, false);  // alt-tab: the struct exactly as the game holds it
     } else if (how == "blocked") {
         reset_with(host.params, how, true);
-    } else if (how == "bad_format") {
-        D3DFORMAT format = host.params.BackBufferFormat;
-        host.params.BackBufferFormat = D3DFMT_D16;  // a depth format is never a back buffer
-        reset_with(host.params, how, false);
-        host.params.BackBufferFormat = format;
     } else if (parse_size(how, width, height)) {
         take_resolution(width, height);
         host.params.BackBufferWidth = width;

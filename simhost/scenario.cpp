@@ -193,7 +193,7 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
     };
     auto event_flag = [&](bool& field) { ok = parse_bool(value, field); return true; };
     if (key == "reset") {
-        ok = value == "held" || value == "bad_format" || value == "blocked" || is_size();
+        ok = value == "held" || value == "blocked" || is_size();
         c.reset = value;
         return true;
     }

@@ -35,7 +35,7 @@ struct FrameChanges {
     std::optional<bool> engine_object;       // false: game+0xCF4 holds null
     Keys keys;                               // this frame only
     // Device events, this frame only, before its drawing (device_events.h).
-    std::string reset;                       // held, WxH (held struct, new size), bad_format, blocked
+    std::string reset;                       // held; WxH: held struct at a new size; blocked: refused
     std::string reset_fresh;                 // WxH: fresh parameters of that size
     bool recreate_device = false;            // release the device, create a new one
     bool skip_scene = false;                 // no scene-render call this frame
