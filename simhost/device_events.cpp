@@ -140,10 +140,11 @@ void reset_device(const std::string& how)
 
 void reset_device_fresh(const std::string& size)
 {
-    UINT width = 0, height = 0;
-    if (!parse_size(size, width, height))
+    UINT width = 0, height = 0;  // windowed 0 x 0: Direct3D takes the window's client size
+    if (size != "window" && !parse_size(size, width, height))
         return;
-    take_resolution(width, height);
+    if (width != 0)
+        take_resolution(width, height);
     D3DPRESENT_PARAMETERS p = fresh_parameters(width, height);
     reset_with(p, "fresh", false);
     host.params = p;  // what the game holds from now on

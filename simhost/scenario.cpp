@@ -198,7 +198,7 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
         return true;
     }
     if (key == "reset_fresh") {
-        ok = is_size();
+        ok = value == "window" || is_size();
         c.reset_fresh = value;
         return true;
     }

@@ -36,7 +36,7 @@ struct FrameChanges {
     Keys keys;                               // this frame only
     // Device events, this frame only, before its drawing (device_events.h).
     std::string reset;                       // held; WxH: held struct at a new size; blocked: refused
-    std::string reset_fresh;                 // WxH: fresh parameters of that size
+    std::string reset_fresh;                 // WxH: fresh parameters of that size; window: 0x0, the window's
     bool recreate_device = false;            // release the device, create a new one
     bool skip_scene = false;                 // no scene-render call this frame
     std::string config_file;                 // delete, directory: done to Plugins\Wraparc.toml

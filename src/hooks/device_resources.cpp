@@ -107,8 +107,16 @@ void release_screen_resources()
 
 void restore_host_size(D3DPRESENT_PARAMETERS& params)
 {
-    if (handed_width != 0 && params.BackBufferWidth == handed_width && params.BackBufferHeight == handed_height) {
+    if (handed_width == 0)
+        return;
+    if (params.BackBufferWidth == handed_width && params.BackBufferHeight == handed_height) {
         params.BackBufferWidth = host_width;
         params.BackBufferHeight = host_height;
     }
+    // Windowed, a zero takes the window's client size, and the window is ours
+    // now: as wide as all screens.
+    if (params.Windowed && params.BackBufferWidth == 0)
+        params.BackBufferWidth = host_width;
+    if (params.Windowed && params.BackBufferHeight == 0)
+        params.BackBufferHeight = host_height;
 }

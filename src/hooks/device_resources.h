@@ -14,5 +14,5 @@ void release_screen_resources();
 
 // The host's own back-buffer size behind a size we handed it: after creation
 // its presentation parameters hold the wide size, and a Reset with them
-// unchanged means the host's size as before.
+// unchanged means the host's size as before; so does a windowed zero size.
 void restore_host_size(D3DPRESENT_PARAMETERS& params);

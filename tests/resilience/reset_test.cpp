@@ -33,6 +33,7 @@ TEST(Reset, RecreatesTargetsAndSwapChainAtTheNewSizeAndPlacesTheWindowAgain)
         {"the game's own parameters, a smaller size", "@3:reset=480x270", 480, 270},
         {"fresh parameters, a larger size", "@3:reset_fresh=800x450", 800, 450},
         {"alt-tab: the parameters unchanged, still the wide size", "@3:reset=held", 640, 360},
+        {"fresh windowed parameters of 0 x 0, the window's size", "@3:reset_fresh=window", 640, 360},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
