@@ -28,6 +28,7 @@ struct Locked {
 };
 
 constexpr size_t decode_window = 32;  // patch_size plus the longest instruction, with room
+static_assert(trampoline_capacity <= slot_size);
 
 void put_jump(uint8_t* at, const void* destination)
 {
