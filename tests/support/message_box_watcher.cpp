@@ -51,6 +51,11 @@ BOOL CALLBACK dismiss_if_message_box(HWND window, LPARAM)
     return TRUE;
 }
 
+BOOL CALLBACK any_window(HWND, LPARAM)
+{
+    return TRUE;
+}
+
 DWORD WINAPI watch(LPVOID)
 {
     for (;;) {
@@ -72,6 +77,9 @@ void start_message_box_watcher()
     if (started)
         return;
     started = true;
+    // The first window call loads Wine's display driver; made from the watcher
+    // thread it can deadlock with a DLL loading on this one (d3d9's DllMain).
+    EnumWindows(any_window, 0);
     CloseHandle(CreateThread(nullptr, 0, watch, nullptr, 0, nullptr));
 }
 
