@@ -34,26 +34,6 @@ void clear_bound_targets()
         debug_log("Failed to clear surface");
 }
 
-}  // namespace
-
-// References are taken once per frame and given back once; a frame may lack
-// either half (Present without a scene, a scene without Present).
-void release_frame_references()
-{
-    if (saved_render_target != nullptr)
-        saved_render_target->Release();
-    if (saved_depth_surface != nullptr)
-        saved_depth_surface->Release();
-    saved_render_target = nullptr;
-    saved_depth_surface = nullptr;
-}
-
-void replace_window()
-{
-    window_placed = false;
-}
-
-namespace {
 
 void place_window()
 {
@@ -102,6 +82,23 @@ void select_screen(int32_t index, bool clear)
 }
 
 }  // namespace
+
+// References are taken once per frame and given back once; a frame may lack
+// either half (Present without a scene, a scene without Present).
+void release_frame_references()
+{
+    if (saved_render_target != nullptr)
+        saved_render_target->Release();
+    if (saved_depth_surface != nullptr)
+        saved_depth_surface->Release();
+    saved_render_target = nullptr;
+    saved_depth_surface = nullptr;
+}
+
+void replace_window()
+{
+    window_placed = false;
+}
 
 void __thiscall hooked_render_scene(void* host)
 {
