@@ -125,6 +125,7 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
     if (key == "capture") return as_bool(s.capture);
     if (key == "settle_ms") return as_int(s.settle_ms);
     if (key == "scene_calls") return as_int(s.scene_calls);
+    if (key == "scene_weight") return as_int(s.scene_weight);
     if (key == "record_calls") return as_bool(s.record_calls);
     if (key == "rx_surface") {
         ok = value == "bound" || value == "host";
@@ -326,8 +327,9 @@ bool parse_scenario(const std::vector<std::string>& args, Scenario& scenario, st
         }
     }
     if (scenario.frames < 1 || scenario.width < 16 || scenario.height < 16 || scenario.msaa < 0 ||
-        scenario.msaa > 16 || scenario.scene_calls < 1) {
-        error = "frames must be at least 1, the resolution at least 16x16, msaa 0 to 16, scene_calls at least 1";
+        scenario.msaa > 16 || scenario.scene_calls < 1 || scenario.scene_weight < 1) {
+        error = "frames must be at least 1, the resolution at least 16x16, msaa 0 to 16, scene_calls and "
+                "scene_weight at least 1";
         return false;
     }
     scenario.frame_changes.assign(scenario.frames, FrameChanges{});

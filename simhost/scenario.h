@@ -58,6 +58,7 @@ struct Scenario {
     bool capture = true;
     int settle_ms = 150;             // wait before the screen capture
     int scene_calls = 1;             // scene-render calls per frame, all into the game's own target
+    int scene_weight = 1;            // copies of the stage each scene-render call draws, as a heavier scene
     bool record_calls = true;        // transform and vs_constants lines (off for timing runs)
     bool rx_hands_host_target = false;  // rx_surface=host: rbr_rx is handed the game's back buffer
     bool scene_before_device = false;   // one scene-render call before CreateDevice

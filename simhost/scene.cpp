@@ -1,5 +1,6 @@
 #include "scene.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "camera.h"
@@ -73,6 +74,48 @@ void draw_with_shader(int pass, int index, const Matrix& wvp_t, const Matrix& wv
     draw_range(r, type);
 }
 
+// A heavier scene: copies after the first stand two hundredths of a unit off
+// the stage (a fraction of a pixel at the posts), so each one rasterises and
+// depth-tests its pixels again while the picture stays the stage's.
+Matrix copy_world(int copy)
+{
+    Matrix world = identity_matrix();
+    if (copy == 0)
+        return world;
+    float angle = 2.4f * float(copy);  // about the golden angle: no two copies in one place
+    world[12] = 0.02f * std::cos(angle);
+    world[13] = 0.02f * std::sin(angle);
+    return world;
+}
+
+void set_stage_states(IDirect3DDevice9* d)
+{
+    d->SetRenderState(D3DRS_ZENABLE, TRUE);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d->SetPixelShader(nullptr);
+    d->SetFVF(stage_fvf);
+    d->SetStreamSource(0, stage_buffer, 0, sizeof(StageVertex));
+}
+
+void draw_stage(int pass, const Matrix& wvp_t, const Matrix& wv_t)
+{
+    host.device->SetVertexShader(nullptr);
+    draw_range(stage.sky);
+    draw_range(stage.ground);
+    draw_range(stage.even_posts);
+    draw_with_shader(pass, fog_shader_index, wvp_t, wv_t, stage.grid, D3DPT_LINELIST);
+    draw_with_shader(pass, post_shader_index, wvp_t, wv_t, stage.odd_posts);
+    draw_with_shader(pass, post_shader_index, wvp_t, wv_t, stage.markers);
+    draw_with_shader(pass, btb_object_shader_index, wvp_t, wv_t, stage.btb_object);
+    draw_with_shader(pass, late_object_shader_index, wvp_t, wv_t, stage.late_object);
+}
+
 void call_rx()
 {
     if (host.rx_cell == nullptr || *host.rx_cell == nullptr)
@@ -121,35 +164,20 @@ void __thiscall render_scene(GameObject* game)
     float fov = selected_fov(*game, &host.camera);
     Matrix projection = host_projection(fov, game->near_plane, host.scenario.width, host.scenario.height);
     Matrix view = host_view(host.yaw);
-    Matrix world = identity_matrix();
-    set_transform(pass, D3DTS_WORLD, world);
-    set_transform(pass, D3DTS_VIEW, view);
-    set_transform(pass, D3DTS_PROJECTION, projection);
-    Matrix wv = multiply(world, view);
-    Matrix wvp_t = transposed(multiply(wv, projection));
-    Matrix wv_t = transposed(wv);
-
-    d->SetRenderState(D3DRS_ZENABLE, TRUE);
-    d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    d->SetRenderState(D3DRS_LIGHTING, FALSE);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    d->SetPixelShader(nullptr);
-    d->SetFVF(stage_fvf);
-    d->SetStreamSource(0, stage_buffer, 0, sizeof(StageVertex));
-
-    d->SetVertexShader(nullptr);
-    draw_range(stage.sky);
-    draw_range(stage.ground);
-    draw_range(stage.even_posts);
-    draw_with_shader(pass, fog_shader_index, wvp_t, wv_t, stage.grid, D3DPT_LINELIST);
-    draw_with_shader(pass, post_shader_index, wvp_t, wv_t, stage.odd_posts);
-    draw_with_shader(pass, post_shader_index, wvp_t, wv_t, stage.markers);
-    draw_with_shader(pass, btb_object_shader_index, wvp_t, wv_t, stage.btb_object);
-    draw_with_shader(pass, late_object_shader_index, wvp_t, wv_t, stage.late_object);
+    for (int copy = 0; copy < host.scenario.scene_weight; ++copy) {
+        // Each copy is an object of its own to the device: its own matrices,
+        // constants and draws.
+        Matrix world = copy_world(copy);
+        set_transform(pass, D3DTS_WORLD, world);
+        set_transform(pass, D3DTS_VIEW, view);
+        set_transform(pass, D3DTS_PROJECTION, projection);
+        Matrix wv = multiply(world, view);
+        Matrix wvp_t = transposed(multiply(wv, projection));
+        Matrix wv_t = transposed(wv);
+        if (copy == 0)
+            set_stage_states(d);
+        draw_stage(pass, wvp_t, wv_t);
+    }
     d->SetVertexShader(nullptr);
 }
 

@@ -3,6 +3,20 @@
 // frame after a warm-up, and the median of a few rounds in which every setup
 // runs once, so all setups see the same machine.
 //
+// The test stage alone is far lighter than a real stage, so the plugin's fixed
+// work per frame (clears, copies, the wide Present) dominates its figures. The
+// table is therefore printed twice at 640x360: with the stage as it is, and
+// with a scene weight (copies of the stage per scene call) chosen by measuring
+// so that one scene call costs about as much as a real one, a few ms.
+//
+// Under llvmpipe the heavy table's passes do not add up: the screens after the
+// first cost little more than their clears and copies, while the game's three
+// calls into its one target add up in full. llvmpipe rasterises the draws of
+// different targets side by side on its threads; with one thread
+// (LP_NUM_THREADS=1) the plugin's three passes cost as much as the game's
+// three calls. That flatters the first ratio and keeps the half-rate one above
+// two thirds.
+//
 // Then a build of the plugin whose operator new reports every allocation runs
 // through frames that take every path (half rate, BTB stage, game modes, the
 // inhibit word, another FOV source), and the allocations are counted by frame.
@@ -19,6 +33,8 @@ namespace {
 constexpr int frames = 300;
 constexpr int warm_up = 50;
 constexpr int rounds = 3;
+constexpr double realistic_scene_ms = 5.5;  // one scene call of a real stage, aimed inside 4-8 ms
+constexpr int probe_weight = 8;
 
 struct Setup {
     const char* name;
@@ -46,15 +62,16 @@ std::string config(int screens, bool half_rate, int width)
 
 // Median frame time (ms) after the warm-up; negative when the run failed.
 // The median, because a shared machine puts the odd long frame anywhere.
-double frame_ms(const Setup& s, const std::string& resolution, int width)
+double frame_ms(const Setup& s, const std::string& resolution, int width, int weight, int frame_count = frames)
 {
     SimhostRun run;
     run.name = "bench";
     run.with_plugin = s.plugin;
     if (s.plugin)
         run.config = config(s.screens, s.half_rate, width);
-    run.statements = {"frames=" + std::to_string(frames), "resolution=" + resolution, "record_calls=0", "capture=0",
-                      "scene_calls=" + std::to_string(s.scene_calls)};
+    run.statements = {"frames=" + std::to_string(frame_count), "resolution=" + resolution, "record_calls=0",
+                      "capture=0", "scene_calls=" + std::to_string(s.scene_calls),
+                      "scene_weight=" + std::to_string(weight)};
     SimhostResult r = run_simhost(run);
     if (!r.ok()) {
         std::printf("  %s failed: %s\n", s.name, r.describe().c_str());
@@ -67,7 +84,7 @@ double frame_ms(const Setup& s, const std::string& resolution, int width)
     return us.empty() ? -1 : median(us) / 1000.0;
 }
 
-void frame_costs(int width, int height)
+void frame_costs(int width, int height, int weight)
 {
     std::string resolution = std::to_string(width) + "x" + std::to_string(height);
     const Setup setups[] = {
@@ -82,17 +99,39 @@ void frame_costs(int width, int height)
     std::vector<double> results[count];
     for (int round = 0; round < rounds; ++round)
         for (int i = 0; i < count; ++i)
-            results[i].push_back(frame_ms(setups[i], resolution, width));
+            results[i].push_back(frame_ms(setups[i], resolution, width, weight));
     double ms[count];
-    std::printf("Frame time at %s per screen (%d frames, median after %d, median of %d rounds)\n", resolution.c_str(),
-                frames, warm_up, rounds);
+    std::printf("Frame time at %s per screen, scene_weight=%d (%d frames, median after %d, median of %d rounds)\n",
+                resolution.c_str(), weight, frames, warm_up, rounds);
     for (int i = 0; i < count; ++i) {
         ms[i] = median(results[i]);
         std::printf("  %-50s %7.3f ms\n", setups[i].name, ms[i]);
     }
+    std::printf("  one scene call of the game (half of 3 calls - 1):  %6.3f ms\n", (ms[1] - ms[0]) / 2);
     std::printf("  plugin at 3 screens / game drawing 3 times:       %6.3f  (target <= 1.05)\n", ms[4] / ms[1]);
     std::printf("  3 screens at half rate / 3 screens at full rate:  %6.3f  (target <= 0.70)\n", ms[5] / ms[4]);
     std::printf("  plugin at 1 screen / game alone:                  %6.3f\n", ms[2] / ms[0]);
+    std::printf("  each screen after the first (3 screens - 1) / 2:  %6.3f ms\n", (ms[4] - ms[2]) / 2);
+}
+
+// The weight at which one scene call costs about a real one: the cost of a
+// call at a probe weight (half the difference between three calls and one),
+// scaled, as the copies cost alike.
+int realistic_weight(int width, int height)
+{
+    std::string resolution = std::to_string(width) + "x" + std::to_string(height);
+    const Setup once = {"game alone, probe, once", false, 1, false, 1};
+    const Setup thrice = {"game alone, probe, 3 times", false, 1, false, 3};
+    std::vector<double> call_ms;
+    for (int round = 0; round < rounds; ++round)
+        call_ms.push_back((frame_ms(thrice, resolution, width, probe_weight, 120) -
+                           frame_ms(once, resolution, width, probe_weight, 120)) / 2);
+    double per_copy = median(call_ms) / probe_weight;
+    int weight = per_copy > 0 ? int(realistic_scene_ms / per_copy + 0.5) : probe_weight;
+    weight = std::clamp(weight, 2, 400);
+    std::printf("Scene weight for %s: one scene call at scene_weight=%d costs %.3f ms; %.1f ms wants scene_weight=%d\n",
+                resolution.c_str(), probe_weight, median(call_ms), realistic_scene_ms, weight);
+    return weight;
 }
 
 void allocations_per_frame()
@@ -142,7 +181,8 @@ void allocations_per_frame()
 int main()
 {
     allocations_per_frame();
-    frame_costs(640, 360);
-    frame_costs(1280, 720);
+    frame_costs(640, 360, 1);
+    frame_costs(640, 360, realistic_weight(640, 360));
+    frame_costs(1280, 720, 1);
     return 0;
 }

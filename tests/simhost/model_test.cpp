@@ -39,8 +39,10 @@ Scenario parse_ok(const std::vector<std::string>& args)
 TEST(Scenario, StartupKeysAndFrameZeroDefaults)
 {
     Scenario s = parse_ok({"frames=5", "resolution=1920x1080", "msaa=4", "plugin=0", "rbr_rx=1",
-                           "device_window=window", "fpu_preserve=1"});
+                           "device_window=window", "fpu_preserve=1", "scene_weight=12"});
     EXPECT_EQ(s.frames, 5);
+    EXPECT_EQ(s.scene_weight, 12);
+    EXPECT_EQ(parse_ok({}).scene_weight, 1);
     EXPECT_EQ(s.width, 1920);
     EXPECT_EQ(s.height, 1080);
     EXPECT_EQ(s.msaa, 4);
@@ -92,6 +94,7 @@ TEST(Scenario, BadStatementsAreRefusedWithAReason)
         {{"fov=wide"}, "bad value 'wide' for fov"},
         {{"keys=jump"}, "bad value"},
         {{"frames=0"}, "frames must be at least 1"},
+        {{"scene_weight=0"}, "scene_weight at least 1"},
         {{"resolution=640"}, "bad value"},
         {{"@x:fov=1"}, "bad frame prefix"},
         {{"scenario=missing.txt"}, "cannot read scenario file"},

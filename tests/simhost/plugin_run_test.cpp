@@ -36,4 +36,28 @@ TEST(WithPlugin, PluginHooksDirect3DCreate9AndCreateDeviceBeforeTheGameCallsThem
     EXPECT_FALSE(colour_runs(r.image, 170, is_post).empty()) << "the game's scene is on the display";
 }
 
+// A heavier scene takes the plugin's rewriting with it: every copy's camera
+// matrices reach a side screen rewritten, in every pass.
+TEST(WithPlugin, EveryCopyOfAHeavierSceneIsRewrittenInTheSidePasses)
+{
+    constexpr int weight = 2;
+    SimhostRun run;
+    run.name = "plugin_weight";
+    run.config = "[[screen]]\nprimary = true\nx = 640\n[[screen]]\nx = 0\n[[screen]]\nx = 1280\n";
+    run.statements = {"frames=2", "capture=0", "scene_weight=" + std::to_string(weight)};
+    SimhostResult r = run_simhost(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    int rewritten[3] = {}, views[3] = {};
+    for (const Json& c : r.of_type("vs_constants"))
+        if (c["frame"].as_int() == 1 && c["pass"].as_int() > 0 && (c["start"].as_int() == 0 || c["start"].as_int() == 20))
+            rewritten[c["pass"].as_int()] += c["sent"].as_floats() != c["device"].as_floats();
+    for (const Json& t : r.of_type("transform"))
+        if (t["frame"].as_int() == 1 && t["pass"].as_int() > 0 && t["state"].as_int() == 2)
+            views[t["pass"].as_int()] += t["sent"].as_floats() != t["device"].as_floats();
+    for (int pass = 1; pass < 3; ++pass) {
+        EXPECT_EQ(rewritten[pass], weight * 4 * 2) << "c0 and c20 of four shader draws per copy, pass " << pass;
+        EXPECT_EQ(views[pass], weight) << "pass " << pass;
+    }
+}
+
 }  // namespace

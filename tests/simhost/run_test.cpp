@@ -10,6 +10,7 @@
 #include "camera.h"
 #include "engine_layout.h"
 #include "host_image.h"
+#include "shaders.h"
 #include "stage_reading.h"
 
 namespace {
@@ -226,6 +227,37 @@ TEST(GameCamera, PostsMoveWithHeadingAndTheSelectedFovCell)
         SCOPED_TRACE(c.statements[0]);
         expect_posts_at_their_columns(r.image, c.yaw, c.fov);
     }
+}
+
+// A heavier scene: each copy of the stage is drawn with matrices and
+// constants of its own, a fraction of a pixel off, so the picture stays.
+TEST(GameOptions, SceneWeightDrawsTheStageThatManyTimesAndThePictureStays)
+{
+    constexpr int weight = 3;
+    SimhostRun run;
+    run.name = "weight";
+    run.with_plugin = false;
+    run.statements = {"frames=2", "markers=25", "scene_weight=" + std::to_string(weight)};
+    SimhostResult r = run_simhost(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    for (const Json& f : r.of_type("frame")) {
+        ASSERT_EQ(f["draws"].array.size(), 1u);
+        EXPECT_EQ(f["draws"][0]["count"].as_int(), 8 * weight + 1) << "eight stage draws per copy and the HUD";
+        EXPECT_EQ(f["failed_draws"].as_int(), 0);
+    }
+    std::vector<std::vector<float>> c0;
+    for (const Json& c : r.of_type("vs_constants"))
+        if (c["frame"].as_int() == 0 && c["start"].as_int() == 0 && c["shader"].as_int() == post_shader_index)
+            c0.push_back(c["sent"].as_floats());  // odd posts and markers, in each copy
+    ASSERT_EQ(c0.size(), size_t(2 * weight));
+    EXPECT_EQ(c0[0], c0[1]);
+    EXPECT_NE(c0[0], c0[2]) << "the second copy stands elsewhere";
+    EXPECT_NE(c0[2], c0[4]) << "and the third elsewhere again";
+    int projections = 0;
+    for (const Json& t : r.of_type("transform"))
+        projections += t["frame"].as_int() == 0 && t["state"].as_int() == 3;
+    EXPECT_EQ(projections, weight);
+    expect_posts_at_their_columns(r.image, 0, 75);
 }
 
 TEST(GameOptions, RunsWithoutEngineModuleCameraChainOrEngineObject)
