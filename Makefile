@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure demo test bench fuzz dist clean
+.PHONY: all deps configure demo test bench soak fuzz dist clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -21,6 +21,10 @@ test: all
 
 bench: all
 	@BUILD=$(BUILD) scripts/bench.sh
+
+# The 10,000-frame soak alone: reference counts and memory over a long run.
+soak: all
+	@BUILD=$(BUILD) BENCH=soak scripts/bench.sh
 
 fuzz: deps configure
 	@BUILD=$(BUILD) scripts/fuzz.sh $(FUZZ_SECONDS)

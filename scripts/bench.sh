@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 : "${BUILD:=build}"
 source scripts/wine-env.sh
 shopt -s nullglob
-benches=("$BUILD"/*-bench.exe)
+benches=("$BUILD"/${BENCH:-*}-bench.exe)  # BENCH=soak runs soak-bench.exe only
 [ ${#benches[@]} -gt 0 ] || { echo "bench: no benchmarks built in $BUILD" >&2; exit 1; }
 for b in "${benches[@]}"; do
   echo "== $(basename "$b")"
