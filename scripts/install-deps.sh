@@ -71,7 +71,7 @@ if [ "$(id -u)" -eq 0 ]; then SUDO=(); elif command -v sudo >/dev/null; then SUD
 fi
 mkdir -p "$BUILD"
 log=$(cd "$BUILD" && pwd)/install-deps.log
-echo "install-deps: installing ${install[*]} (for ${lacking[*]}; log: $log)"
+echo "install-deps: installing ${install[*]} (log: $log)"
 export DEBIAN_FRONTEND=noninteractive
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${SUDO[@]}" dpkg --add-architecture i386

@@ -90,8 +90,12 @@ JsonLine& JsonLine::numbers(const char* name, const float* values, int count)
 {
     key(name);
     line_ += "[";
-    for (int i = 0; i < count; ++i)
-        line_ += (i ? "," : "") + json_number(values[i]);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal + std::string.
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            line_ += ',';
+        line_ += json_number(values[i]);
+    }
     line_ += "]";
     return *this;
 }
@@ -100,8 +104,11 @@ JsonLine& JsonLine::bytes(const char* name, const uint8_t* values, int count)
 {
     key(name);
     line_ += "[";
-    for (int i = 0; i < count; ++i)
-        line_ += (i ? "," : "") + std::to_string(values[i]);
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            line_ += ',';
+        line_ += std::to_string(values[i]);
+    }
     line_ += "]";
     return *this;
 }

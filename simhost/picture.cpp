@@ -24,10 +24,6 @@ void put32be(std::vector<uint8_t>& out, uint32_t v)
 {
     out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
 }
-void put32le(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
-}
 void put16le(std::vector<uint8_t>& out, uint16_t v)
 {
     out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
@@ -83,24 +79,37 @@ std::vector<uint8_t> encode_png(const Picture& p)
 
 std::vector<uint8_t> encode_bmp(const Picture& p)
 {
+    // Written into its final size: GCC 12 warns falsely (-Wstringop-overflow)
+    // on a vector grown from two bytes by inserts.
     uint32_t pixels = uint32_t(p.width) * p.height * 4;
-    std::vector<uint8_t> out{'B', 'M'};
-    put32le(out, 14 + 40 + pixels);
-    put32le(out, 0);
-    put32le(out, 14 + 40);
-    put32le(out, 40);
-    put32le(out, p.width);
-    put32le(out, uint32_t(-p.height));  // negative: top row first
-    put16le(out, 1);
-    put16le(out, 32);
-    put32le(out, 0);  // BI_RGB
-    put32le(out, pixels);
-    put32le(out, 2835);
-    put32le(out, 2835);
-    put32le(out, 0);
-    put32le(out, 0);
-    for (size_t i = 0; i < size_t(p.width) * p.height; ++i)
-        out.insert(out.end(), {p.rgb[i * 3 + 2], p.rgb[i * 3 + 1], p.rgb[i * 3], 255});
+    std::vector<uint8_t> out(14 + 40 + size_t(pixels));
+    uint8_t* at = out.data();
+    auto put = [&at](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            *at++ = uint8_t(v >> (8 * i));
+    };
+    *at++ = 'B';
+    *at++ = 'M';
+    put(14 + 40 + pixels, 4);
+    put(0, 4);
+    put(14 + 40, 4);
+    put(40, 4);
+    put(p.width, 4);
+    put(uint32_t(-p.height), 4);  // negative: top row first
+    put(1, 2);
+    put(32, 2);
+    put(0, 4);  // BI_RGB
+    put(pixels, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (size_t i = 0; i < size_t(p.width) * p.height; ++i) {
+        *at++ = p.rgb[i * 3 + 2];
+        *at++ = p.rgb[i * 3 + 1];
+        *at++ = p.rgb[i * 3];
+        *at++ = 255;
+    }
     return out;
 }
 

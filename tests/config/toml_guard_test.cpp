@@ -33,7 +33,7 @@ TEST(TomlGuard, PlayersCommentsInTheirLanguageLoadQuietly)
 {
     start_message_box_watcher();
     clear_message_boxes();
-    Config config = load_text("# Bildschirm f\xC3\xBCr links, \xC3\xA9cran \xC3\xA0 droite\n"
+    Config config = load_text("# Bildschirm f\xC3\xBCr links, \xC3\xA9" "cran \xC3\xA0 droite\n"
                               "side_monitors_half_hz = false \xC3\xBC\n");
     EXPECT_EQ(message_boxes().size(), 1u) << "a stray letter after a value is still a syntax error";
     clear_message_boxes();

@@ -1,5 +1,7 @@
 // MinHook's status codes on every path, MH_ALL_HOOKS, and the engine's life
 // cycle.
+#include <set>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -33,30 +35,19 @@ TEST_F(Status, InitializeTwiceAnswersAlreadyInitialized)
     EXPECT_EQ(MH_Initialize(), MH_ERROR_ALREADY_INITIALIZED);
 }
 
-TEST_F(Status, NamesEveryStatus)
+// The name shows in the plugin's "Could not enable hook: ..." message: each
+// status has its own, numbers outside the enumeration are no crash.
+TEST_F(Status, EveryStatusHasItsOwnName)
 {
-    struct Case {
-        MH_STATUS status;
-        const char* name;
-    } cases[] = {
-        {MH_UNKNOWN, "MH_UNKNOWN"},
-        {MH_OK, "MH_OK"},
-        {MH_ERROR_ALREADY_INITIALIZED, "MH_ERROR_ALREADY_INITIALIZED"},
-        {MH_ERROR_NOT_INITIALIZED, "MH_ERROR_NOT_INITIALIZED"},
-        {MH_ERROR_ALREADY_CREATED, "MH_ERROR_ALREADY_CREATED"},
-        {MH_ERROR_NOT_CREATED, "MH_ERROR_NOT_CREATED"},
-        {MH_ERROR_ENABLED, "MH_ERROR_ENABLED"},
-        {MH_ERROR_DISABLED, "MH_ERROR_DISABLED"},
-        {MH_ERROR_NOT_EXECUTABLE, "MH_ERROR_NOT_EXECUTABLE"},
-        {MH_ERROR_UNSUPPORTED_FUNCTION, "MH_ERROR_UNSUPPORTED_FUNCTION"},
-        {MH_ERROR_MEMORY_ALLOC, "MH_ERROR_MEMORY_ALLOC"},
-        {MH_ERROR_MEMORY_PROTECT, "MH_ERROR_MEMORY_PROTECT"},
-        {MH_ERROR_MODULE_NOT_FOUND, "MH_ERROR_MODULE_NOT_FOUND"},
-        {MH_ERROR_FUNCTION_NOT_FOUND, "MH_ERROR_FUNCTION_NOT_FOUND"},
-        {static_cast<MH_STATUS>(99), "(unknown)"},
-    };
-    for (const Case& c : cases)
-        EXPECT_STREQ(MH_StatusToString(c.status), c.name);
+    std::set<std::string> names;
+    for (int s = MH_UNKNOWN; s <= MH_ERROR_FUNCTION_NOT_FOUND; ++s) {
+        std::string name = MH_StatusToString(static_cast<MH_STATUS>(s));
+        EXPECT_EQ(name.rfind("MH_", 0), 0u) << s << ": " << name;
+        EXPECT_TRUE(names.insert(name).second) << s << " shares its name " << name;
+    }
+    for (int s : {MH_UNKNOWN - 1, MH_ERROR_FUNCTION_NOT_FOUND + 1, 99})
+        EXPECT_STREQ(MH_StatusToString(static_cast<MH_STATUS>(s)), "(unknown)") << s;
+    EXPECT_STREQ(MH_StatusToString(MH_EnableHook(hookable(4))), "MH_ERROR_NOT_CREATED");
 }
 
 TEST_F(Status, ErrorPathsOfOneHook)

@@ -156,12 +156,11 @@ TEST(MainMenu, EntriesAsShown)
     EXPECT_EQ(footer_text(), "Wraparc 0.2.2 - https://github.com/wraparc/wraparc");
 }
 
-TEST(LicenseLines, SeventyTwoLinesInTheirPlaces)
+TEST(LicenseLines, EveryLineInItsPlace)
 {
-    ASSERT_EQ(std::size(license_lines), 72u);
+    // The count is fixed at compile time: the declaration and a static_assert.
     const std::set<size_t> blank = {4, 8, 12, 18, 30, 34, 41, 44, 51, 54, 56, 62, 65};
-    for (size_t i = 0; i < 72; ++i) {
-        ASSERT_NE(license_lines[i], nullptr) << i;
+    for (size_t i = 0; i < std::size(license_lines); ++i) {
         EXPECT_EQ(std::string(license_lines[i]).empty(), blank.count(i) == 1) << "line " << i;
     }
     for (size_t i = 0; i < 6; ++i)

@@ -25,15 +25,21 @@ TEST(WithPlugin, PluginHooksDirect3DCreate9AndCreateDeviceBeforeTheGameCallsThem
     for (const Json& entry : entries)
         EXPECT_EQ(entry["bytes"][0].as_int(), 0xE9) << entry["function"].string << " is not hooked";
 
+    // The file it creates holds one screen: one pass a frame, drawn into the
+    // plugin's own target (the game alone draws into its render target), with
+    // the plugin's camera update before it.
     const Json& device = *r.first("create_device");
     EXPECT_EQ(device["result"].as_hex(), 0u);
     std::vector<Json> frames = r.of_type("frame");
     ASSERT_EQ(frames.size(), 3u);
     for (const Json& f : frames) {
         EXPECT_EQ(f["present_result"].as_hex(), 0u);
-        EXPECT_GE(f["passes"].as_int(), 1);
+        EXPECT_EQ(f["passes"].as_int(), 1);
+        ASSERT_EQ(f["draws"].array.size(), 1u);
+        EXPECT_NE(f["draws"][0]["target"].as_hex(), device["host_render_target"].as_hex());
+        EXPECT_EQ(f["view_fov_calls"].as_int(), 1);
     }
-    EXPECT_FALSE(colour_runs(r.image, 170, is_post).empty()) << "the game's scene is on the display";
+    EXPECT_FALSE(colour_runs(r.image, 170, is_post).empty()) << "what the plugin drew reaches the display";
 }
 
 // A heavier scene takes the plugin's rewriting with it: every copy's camera

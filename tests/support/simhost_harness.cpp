@@ -384,8 +384,10 @@ SimhostResult run_simhost(const SimhostRun& run)
         command += " hedgehog=0";
     if (run.with_rbr_rx)
         command += " rbr_rx=1";
-    for (const std::string& s : run.statements)
-        command += " " + quoted(s);
+    for (const std::string& s : run.statements) {
+        command += ' ';  // not " " + quoted(s): GCC 12 warns falsely (-Wrestrict) on that
+        command += quoted(s);
+    }
 
     STARTUPINFOA si{};
     si.cb = sizeof si;

@@ -1,6 +1,6 @@
 // The checker's derived figures: the screens the plugin holds after loading a
 // real file and completing the sizes, the output swap chain, the window and
-// the cameras' yaw, against the plugin's own functions and known values.
+// the cameras' yaw, against values worked by hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +9,7 @@
 #include <numbers>
 
 #include "check.h"
-#include "config/config.h"
 #include "render/layout.h"
-#include "render/projection.h"
 
 // Readable gtest failures.
 void PrintTo(const PixelRect& r, std::ostream* out)
@@ -81,49 +79,81 @@ TEST(ToolFigures, KnownLayouts)
     }
 }
 
-// Over a sweep of files, resolutions and FOVs: the screens are the ones that
-// load_config and size completion give, and the figures are the ones the
-// plugin's layout and projection functions give for them.
-TEST(ToolFigures, AgreeWithThePlugin)
-{
-    const char* files[] = {
-        "[[screen]]\nprimary = true\n[[screen]]\nx = -1920\nangle = 3.5\n[[screen]]\nx = 1920\nangle = -1\n",
-        "[[camera]]\nx = 1920.7\nw = 1280\nh = 1024\ncropx = 100\ncropy = 28\n[[camera]]\nprimary = true\nw = 800\n",
-        "[[screen]]\nx = 50\ntranslatex = 0.1\nfov = 0.2\n[[screen]]\nprimary = true\nx = -300\n[[screen]]\nx = 9\n"
-        "[[screen]]\nx = -5000\n",
-        "[[screen]]\nx = 'bad'\ncropx = 10.5\nangle = 30\n[[screen]]\nw = -5\nx = 7\n",
-    };
-    const CheckOptions games[] = {
-        {}, {.width = 2560, .height = 1440, .fov = 60}, {.width = 3440, .height = 1440, .fov = 110}, {.width = 1280, .height = 1024, .fov = 30},
-    };
-    int n = 0;
-    for (const char* text : files) {
-        std::filesystem::path path = write_file("sweep" + std::to_string(n++) + ".toml", text);
-        for (const CheckOptions& game : games) {
-            SCOPED_TRACE(std::string(text) + " at " + std::to_string(game.width) + "x" + std::to_string(game.height));
-            Config plugin = load_config(path, 0, 0, game.width, game.height);
-            complete_screen_sizes(plugin.screens, game.width, game.height);
-            CheckReport report = check_config_file(path, game);
+struct ScreenFigures {
+    PixelRect source, dest;
+    double yaw;  // degrees, to 0.01
+};
 
-            ASSERT_EQ(report.screens.size(), plugin.screens.size());
-            float v = vertical_fov(game.fov, 1);
-            int32_t offset = composition_offset(plugin.screens);
-            for (std::size_t i = 0; i < plugin.screens.size(); ++i) {
-                ScreenConfig expected = plugin.screens[i];
-                if (i != 0)
-                    expected.yaw_offset = side_yaw_offset(v, plugin.screens[0].w, plugin.screens[0].h);
-                const ScreenReport& got = report.screens[i];
-                EXPECT_EQ(got.screen, expected) << "screen " << i;
-                EXPECT_DOUBLE_EQ(got.yaw_degrees,
-                                 degrees(screen_yaw(expected.angle, expected.yaw_offset, int32_t(i))));
-                EXPECT_EQ(got.source, source_rect(expected));
-                EXPECT_EQ(got.dest, dest_rect(expected, offset));
-            }
-            EXPECT_EQ(report.output_width, output_width(plugin.screens));
-            EXPECT_EQ(report.output_height, uint32_t(plugin.screens[0].h));
-            EXPECT_EQ(report.window.left, plugin.screens[leftmost_screen(plugin.screens)].x);
-            EXPECT_EQ(report.window.top, 0);
-            EXPECT_EQ(report.config.side_monitors_half_hz, plugin.side_monitors_half_hz);
+struct RectCase {
+    const char* name;
+    std::string toml;
+    CheckOptions options;
+    uint32_t output_w, output_h;
+    int32_t window_x;
+    std::vector<ScreenFigures> screens;
+};
+
+// Worked by hand from the file: which tables become which screens, the sizes
+// they take, the parts they show and where those land, and each camera's yaw
+// (side yaw 2 atan(tan(v / 2) w0 / h0), v = F / (4/3), plus angle; negated for
+// screen 2).
+TEST(ToolFigures, RectanglesAndYawOfEachScreen)
+{
+    const std::string centre_left_right = "[[screen]]\nprimary = true\n[[screen]]\nx = -1920\n[[screen]]\nx = 1920\n";
+    RectCase cases[] = {
+        // 87.08 + 3.5 and -(87.08 - 1); the leftmost screen moves to column 0.
+        {"angles on both sides",
+         "[[screen]]\nprimary = true\n[[screen]]\nx = -1920\nangle = 3.5\n[[screen]]\nx = 1920\nangle = -1\n",
+         {}, 5760, 1080, -1920,
+         {{{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}, 0},
+          {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 90.58},
+          {{0, 0, 1920, 1080}, {3840, 0, 5760, 1080}, -86.08}}},
+        // Camera tables; the primary goes first and takes the game's size
+        // whatever its w; x 1920.7 truncates; v = 45 deg: 2 atan(tan(22.5) 16/9) = 72.73.
+        {"camera tables, a fractional x and a crop",
+         "[[camera]]\nx = 1920.7\nw = 1280\nh = 1024\ncropx = 100\ncropy = 28\n[[camera]]\nprimary = true\nw = 800\n",
+         {.width = 2560, .height = 1440, .fov = 60}, 3840, 1440, 0,
+         {{{0, 0, 2560, 1440}, {0, 0, 2560, 1440}, 0},
+          {{100, 28, 1380, 1052}, {1920, 0, 3200, 1024}, 72.73}}},
+        // The primary first, then the file's order; the fourth table is
+        // dropped. Offset 300; v = 82.5 deg: 2 atan(tan(41.25) 43/18) = 128.97.
+        {"four tables, the primary second",
+         "[[screen]]\nx = 50\ntranslatex = 0.1\nfov = 0.2\n[[screen]]\nprimary = true\nx = -300\n[[screen]]\nx = 9\n"
+         "[[screen]]\nx = -5000\n",
+         {.width = 3440, .height = 1440, .fov = 110}, 10320, 1440, -300,
+         {{{0, 0, 3440, 1440}, {0, 0, 3440, 1440}, 0},
+          {{0, 0, 3440, 1440}, {350, 0, 3790, 1440}, 128.97},
+          {{0, 0, 3440, 1440}, {309, 0, 3749, 1440}, -128.97}}},
+        // x 'bad' and cropx 10.5 read as 0; w -5 is kept, h 0 takes 1024;
+        // screen 0's angle is its whole yaw. v = 22.5 deg: 2 atan(tan(11.25) 5/4) = 27.93.
+        {"values the reader drops, a negative width",
+         "[[screen]]\nx = 'bad'\ncropx = 10.5\nangle = 30\n[[screen]]\nw = -5\nx = 7\n",
+         {.width = 1280, .height = 1024, .fov = 30}, 1275, 1024, 0,
+         {{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 30},
+          {{0, 0, -5, 1024}, {7, 0, 2, 1024}, 27.93}}},
+        // F = 0: the plugin leaves the side screens' yaw unset; angle alone.
+        {"F 0", centre_left_right + "angle = 5\n", {.fov = 0}, 5760, 1080, -1920,
+         {{{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}, 0},
+          {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 0},
+          {{0, 0, 1920, 1080}, {3840, 0, 5760, 1080}, -5}}},
+        // Game mode 3's fixed v = 0.4 rad: 2 atan(tan(0.2) 16/9) = 39.64.
+        {"game mode 3", centre_left_right, {.game_mode = 3}, 5760, 1080, -1920,
+         {{{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}, 0},
+          {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 39.64},
+          {{0, 0, 1920, 1080}, {3840, 0, 5760, 1080}, -39.64}}},
+    };
+    for (const RectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckReport report = check_config_file(write_file("rects.toml", c.toml), c.options);
+        ASSERT_NE(report.status, CheckStatus::unusable) << report.error;
+        EXPECT_EQ(report.output_width, c.output_w);
+        EXPECT_EQ(report.output_height, c.output_h);
+        EXPECT_EQ(report.window, (PixelRect{c.window_x, 0, c.window_x + int32_t(c.output_w), int32_t(c.output_h)}));
+        ASSERT_EQ(report.screens.size(), c.screens.size());
+        for (std::size_t i = 0; i < c.screens.size(); ++i) {
+            EXPECT_EQ(report.screens[i].source, c.screens[i].source) << "screen " << i;
+            EXPECT_EQ(report.screens[i].dest, c.screens[i].dest) << "screen " << i;
+            EXPECT_NEAR(report.screens[i].yaw_degrees, c.screens[i].yaw, 0.005) << "screen " << i;
         }
     }
 }
