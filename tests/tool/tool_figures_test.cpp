@@ -33,58 +33,12 @@ double degrees(double radians)
     return radians * 180.0 / std::numbers::pi;
 }
 
-struct FigureCase {
-    const char* name;
-    std::string toml;
-    CheckOptions options;
-    uint32_t output_w, output_h;
-    int32_t window_x;
-    std::vector<double> yaw;  // degrees, per screen, to 0.01
-};
-
-TEST(ToolFigures, KnownLayouts)
-{
-    const std::string centre_left_right = "[[screen]]\nprimary = true\n[[screen]]\nx = -1920\n[[screen]]\nx = 1920\n";
-    FigureCase cases[] = {
-        // The side cameras turn by the centre screen's horizontal FOV,
-        // 2 atan(tan(56.25 deg / 2) * 16/9) = 87.08 degrees at F 75.
-        {"centre, left, right", centre_left_right, {}, 5760, 1080, -1920, {0, 87.08, -87.08}},
-        // 2 atan(tan(28.125 deg) * 4/3) = 2 atan(0.712681) = 70.95: the host's
-        // F over 4/3 is a plain ratio, not the horizontal FOV at 4:3.
-        {"4:3", centre_left_right, {.width = 1600, .height = 1200}, 4800, 1200, -1920, {0, 70.95, -70.95}},
-        // v = 67.5 deg: 2 atan(tan(33.75 deg) * 4/3) = 2 atan(0.890905) = 83.40.
-        {"4:3 at F 90", centre_left_right, {.width = 1600, .height = 1200, .fov = 90}, 4800, 1200, -1920, {0, 83.40, -83.40}},
-        // 2 atan(tan(28.125 deg) * 43/18) = 103.87.
-        {"ultra-wide", centre_left_right, {.width = 3440, .height = 1440}, 10320, 1440, -1920, {0, 103.87, -103.87}},
-        // Sizes 0, 1280, 0 at 1920x1080: 1920 + 1280 + 1920.
-        {"narrow side screen", "[[screen]]\nprimary = true\n[[screen]]\nx = -1280\nw = 1280\ncropx = 640\n[[screen]]\nx = 1920\n",
-         {}, 5120, 1080, -1280, {0, 87.08, -87.08}},
-        // Screen 0's file size gives way to the game's; angle adds on top.
-        {"angle and replaced size", "[[screen]]\nprimary = true\nw = 2560\nangle = 2\n[[screen]]\nx = -1920\nangle = 10\n",
-         {}, 3840, 1080, -1920, {2, 97.08}},
-        {"one screen", "side_monitors_half_hz = false\n", {.width = 2560, .height = 1440}, 2560, 1440, 0, {0}},
-        {"window at the leftmost x", "[[screen]]\nprimary = true\nx = 100\n[[screen]]\nx = 2020\n[[screen]]\nx = 3940\n",
-         {}, 5760, 1080, 100, {0, 87.08, -87.08}},
-    };
-    for (const FigureCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        CheckReport report = check_config_file(write_file("known.toml", c.toml), c.options);
-        ASSERT_NE(report.status, CheckStatus::unusable) << report.error;
-        EXPECT_EQ(report.output_width, c.output_w);
-        EXPECT_EQ(report.output_height, c.output_h);
-        EXPECT_EQ(report.window, (PixelRect{c.window_x, 0, c.window_x + int32_t(c.output_w), int32_t(c.output_h)}));
-        ASSERT_EQ(report.screens.size(), c.yaw.size());
-        for (std::size_t i = 0; i < c.yaw.size(); ++i)
-            EXPECT_NEAR(report.screens[i].yaw_degrees, c.yaw[i], 0.005) << "screen " << i;
-    }
-}
-
 struct ScreenFigures {
     PixelRect source, dest;
     double yaw;  // degrees, to 0.01
 };
 
-struct RectCase {
+struct FigureCase {
     const char* name;
     std::string toml;
     CheckOptions options;
@@ -94,29 +48,57 @@ struct RectCase {
 };
 
 // Worked by hand from the file: which tables become which screens, the sizes
-// they take, the parts they show and where those land, and each camera's yaw
-// (side yaw 2 atan(tan(v / 2) w0 / h0), v = F / (4/3), plus angle; negated for
-// screen 2).
-TEST(ToolFigures, RectanglesAndYawOfEachScreen)
+// they take, the parts they show and where those land (the leftmost screen at
+// column 0), and each camera's yaw: the side screens turn by screen 0's
+// horizontal FOV, 2 atan(tan(v / 2) w0 / h0) with v = F / (4/3), plus angle;
+// negated for screen 2.
+TEST(ToolFigures, KnownLayouts)
 {
     const std::string centre_left_right = "[[screen]]\nprimary = true\n[[screen]]\nx = -1920\n[[screen]]\nx = 1920\n";
-    RectCase cases[] = {
-        // 87.08 + 3.5 and -(87.08 - 1); the leftmost screen moves to column 0.
+    const PixelRect hd{0, 0, 1920, 1080};
+    // Screen 0 at x 0 between screens at -1920 and 1920, all of the game's size w x h.
+    auto centre_left_right_at = [](int32_t w, int32_t h, double side_yaw) {
+        return std::vector<ScreenFigures>{{{0, 0, w, h}, {1920, 0, 1920 + w, h}, 0},
+                                          {{0, 0, w, h}, {0, 0, w, h}, side_yaw},
+                                          {{0, 0, w, h}, {3840, 0, 3840 + w, h}, -side_yaw}};
+    };
+    FigureCase cases[] = {
+        // 2 atan(tan(56.25 deg / 2) 16/9) = 87.08 at F 75.
+        {"centre, left, right", centre_left_right, {}, 5760, 1080, -1920, centre_left_right_at(1920, 1080, 87.08)},
+        // 2 atan(tan(28.125 deg) 4/3) = 2 atan(0.712681) = 70.95: the host's
+        // F over 4/3 is a plain ratio, not the horizontal FOV at 4:3.
+        {"4:3", centre_left_right, {.width = 1600, .height = 1200}, 4800, 1200, -1920,
+         centre_left_right_at(1600, 1200, 70.95)},
+        // v = 67.5 deg: 2 atan(tan(33.75 deg) 4/3) = 2 atan(0.890905) = 83.40.
+        {"4:3 at F 90", centre_left_right, {.width = 1600, .height = 1200, .fov = 90}, 4800, 1200, -1920,
+         centre_left_right_at(1600, 1200, 83.40)},
+        // 2 atan(tan(28.125 deg) 43/18) = 103.87.
+        {"ultra-wide", centre_left_right, {.width = 3440, .height = 1440}, 10320, 1440, -1920,
+         centre_left_right_at(3440, 1440, 103.87)},
+        // Sizes 0, 1280, 0 at 1920x1080: 1920 + 1280 + 1920; the crop shows columns 640 on.
+        {"narrow side screen", "[[screen]]\nprimary = true\n[[screen]]\nx = -1280\nw = 1280\ncropx = 640\n[[screen]]\nx = 1920\n",
+         {}, 5120, 1080, -1280,
+         {{hd, {1280, 0, 3200, 1080}, 0}, {{640, 0, 1920, 1080}, {0, 0, 1280, 1080}, 87.08},
+          {hd, {3200, 0, 5120, 1080}, -87.08}}},
+        // Screen 0's file size gives way to the game's; angle adds on top.
+        {"angle and replaced size", "[[screen]]\nprimary = true\nw = 2560\nangle = 2\n[[screen]]\nx = -1920\nangle = 10\n",
+         {}, 3840, 1080, -1920, {{hd, {1920, 0, 3840, 1080}, 2}, {hd, hd, 97.08}}},
+        // 87.08 + 3.5 and -(87.08 - 1).
         {"angles on both sides",
          "[[screen]]\nprimary = true\n[[screen]]\nx = -1920\nangle = 3.5\n[[screen]]\nx = 1920\nangle = -1\n",
-         {}, 5760, 1080, -1920,
-         {{{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}, 0},
-          {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 90.58},
-          {{0, 0, 1920, 1080}, {3840, 0, 5760, 1080}, -86.08}}},
+         {}, 5760, 1080, -1920, {{hd, {1920, 0, 3840, 1080}, 0}, {hd, hd, 90.58}, {hd, {3840, 0, 5760, 1080}, -86.08}}},
+        {"one screen", "side_monitors_half_hz = false\n", {.width = 2560, .height = 1440}, 2560, 1440, 0,
+         {{{0, 0, 2560, 1440}, {0, 0, 2560, 1440}, 0}}},
+        {"window at the leftmost x", "[[screen]]\nprimary = true\nx = 100\n[[screen]]\nx = 2020\n[[screen]]\nx = 3940\n",
+         {}, 5760, 1080, 100, {{hd, hd, 0}, {hd, {1920, 0, 3840, 1080}, 87.08}, {hd, {3840, 0, 5760, 1080}, -87.08}}},
         // Camera tables; the primary goes first and takes the game's size
         // whatever its w; x 1920.7 truncates; v = 45 deg: 2 atan(tan(22.5) 16/9) = 72.73.
         {"camera tables, a fractional x and a crop",
          "[[camera]]\nx = 1920.7\nw = 1280\nh = 1024\ncropx = 100\ncropy = 28\n[[camera]]\nprimary = true\nw = 800\n",
          {.width = 2560, .height = 1440, .fov = 60}, 3840, 1440, 0,
-         {{{0, 0, 2560, 1440}, {0, 0, 2560, 1440}, 0},
-          {{100, 28, 1380, 1052}, {1920, 0, 3200, 1024}, 72.73}}},
+         {{{0, 0, 2560, 1440}, {0, 0, 2560, 1440}, 0}, {{100, 28, 1380, 1052}, {1920, 0, 3200, 1024}, 72.73}}},
         // The primary first, then the file's order; the fourth table is
-        // dropped. Offset 300; v = 82.5 deg: 2 atan(tan(41.25) 43/18) = 128.97.
+        // dropped. v = 82.5 deg: 2 atan(tan(41.25) 43/18) = 128.97.
         {"four tables, the primary second",
          "[[screen]]\nx = 50\ntranslatex = 0.1\nfov = 0.2\n[[screen]]\nprimary = true\nx = -300\n[[screen]]\nx = 9\n"
          "[[screen]]\nx = -5000\n",
@@ -129,22 +111,16 @@ TEST(ToolFigures, RectanglesAndYawOfEachScreen)
         {"values the reader drops, a negative width",
          "[[screen]]\nx = 'bad'\ncropx = 10.5\nangle = 30\n[[screen]]\nw = -5\nx = 7\n",
          {.width = 1280, .height = 1024, .fov = 30}, 1275, 1024, 0,
-         {{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 30},
-          {{0, 0, -5, 1024}, {7, 0, 2, 1024}, 27.93}}},
-        // F = 0: the plugin leaves the side screens' yaw unset; angle alone.
+         {{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 30}, {{0, 0, -5, 1024}, {7, 0, 2, 1024}, 27.93}}},
+        // F = 0: no side yaw (the plugin skips the update, v would be 0 too); angle alone.
         {"F 0", centre_left_right + "angle = 5\n", {.fov = 0}, 5760, 1080, -1920,
-         {{{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}, 0},
-          {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 0},
-          {{0, 0, 1920, 1080}, {3840, 0, 5760, 1080}, -5}}},
+         {{hd, {1920, 0, 3840, 1080}, 0}, {hd, hd, 0}, {hd, {3840, 0, 5760, 1080}, -5}}},
         // Game mode 3's fixed v = 0.4 rad: 2 atan(tan(0.2) 16/9) = 39.64.
-        {"game mode 3", centre_left_right, {.game_mode = 3}, 5760, 1080, -1920,
-         {{{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}, 0},
-          {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 39.64},
-          {{0, 0, 1920, 1080}, {3840, 0, 5760, 1080}, -39.64}}},
+        {"game mode 3", centre_left_right, {.game_mode = 3}, 5760, 1080, -1920, centre_left_right_at(1920, 1080, 39.64)},
     };
-    for (const RectCase& c : cases) {
+    for (const FigureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CheckReport report = check_config_file(write_file("rects.toml", c.toml), c.options);
+        CheckReport report = check_config_file(write_file("known.toml", c.toml), c.options);
         ASSERT_NE(report.status, CheckStatus::unusable) << report.error;
         EXPECT_EQ(report.output_width, c.output_w);
         EXPECT_EQ(report.output_height, c.output_h);
