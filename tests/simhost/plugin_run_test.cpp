@@ -50,7 +50,8 @@ TEST(WithPlugin, EveryCopyOfAHeavierSceneIsRewrittenInTheSidePasses)
     SimhostRun run;
     run.name = "plugin_weight";
     run.config = "[[screen]]\nprimary = true\nx = 640\n[[screen]]\nx = 0\n[[screen]]\nx = 1280\n";
-    run.statements = {"frames=2", "capture=0", "scene_weight=" + std::to_string(weight)};
+    // Appended, not "..." + std::to_string: GCC 12 warns falsely (-Wrestrict) on that.
+    run.statements = {"frames=2", "capture=0", std::string("scene_weight=").append(std::to_string(weight))};
     SimhostResult r = run_simhost(run);
     ASSERT_TRUE(r.ok()) << r.describe();
     int rewritten[3] = {}, views[3] = {};
