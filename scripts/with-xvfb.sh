@@ -14,7 +14,7 @@ case $BUILD in /*) build=$BUILD ;; *) build=$root/$BUILD ;; esac
 mkdir -p "$build/xvfb"
 log=$(mktemp "$build/xvfb/XXXXXX.log")
 number=${log%.log}.display
-xvfb_pid= display=
+xvfb_pid= display= interrupted=
 
 show_log() {
   echo "with-xvfb: $1; the end of its output (all of it: $log):" >&2
@@ -22,15 +22,16 @@ show_log() {
 }
 cleanup() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
+  rm -f "$number"
   if [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; then
     wait "$xvfb_pid" 2>/dev/null
-    rm -f "$log" "$number"
-  elif [ -n "$display" ]; then
+    rm -f "$log"
+  elif [ -n "$display" ] && [ -z "$interrupted" ]; then
     show_log "Xvfb on $display ended before the command did"
   fi
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'interrupted=1; exit 130' INT TERM
 
 # Xvfb writes the display's number and a newline once it accepts clients.
 started() {
