@@ -72,13 +72,14 @@ fi
 mkdir -p "$BUILD"
 log=$(cd "$BUILD" && pwd)/install-deps.log
 echo "install-deps: installing ${install[*]} (log: $log)"
-export DEBIAN_FRONTEND=noninteractive
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${SUDO[@]}" dpkg --add-architecture i386
 fi
-# --reinstall also brings back the files of a package marked installed.
+# --reinstall also brings back the files of a package marked installed; the
+# front end is set through env because sudo drops the caller's environment.
 if ! { "${SUDO[@]}" apt-get update -qq &&
-       "${SUDO[@]}" apt-get install -y -qq --no-install-recommends --reinstall "${install[@]}"; } >"$log" 2>&1; then
+       "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive \
+         apt-get install -y -qq --no-install-recommends --reinstall "${install[@]}"; } >"$log" 2>&1; then
   tail -30 "$log" >&2
   echo "install-deps: could not install ${install[*]} (full log: $log)" >&2
   exit 1
