@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/config.h"
-#include "config/user_message.h"
+#include "core/config.h"
+#include "core/user_message.h"
 
 // Messages are the reader's business, not the fuzzer's: count them quietly.
 static unsigned message_count = 0;

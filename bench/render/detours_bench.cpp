@@ -11,15 +11,16 @@
 
 #include <windows.h>
 
-#include "MinHook.h"
-#include "config/config.h"
+#include "core/config.h"
+#include "core/projection.h"
 #include "counting_new.h"
-#include "hooks/device_state.h"
-#include "hooks/direct3d_hooks.h"
+#include "device/device_detours.h"
+#include "frame/device_state.h"
+#include "frame/render_state.h"
+#include "frame/shader_filter.h"
 #include "hooks/hook_records.h"
-#include "render/projection.h"
-#include "render/render_state.h"
-#include "render/shader_filter.h"
+#include "host/rbr_rx.h"
+#include "MinHook.h"
 #include "shaders.h"
 
 namespace {

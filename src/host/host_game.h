@@ -68,6 +68,3 @@ void patch_code_byte(uint8_t* address, uint8_t value);
 // The running address of HedgeHog3D.dll's address a (for base 0x10000000), or 0
 // when that module is not loaded.
 uintptr_t engine_address(uint32_t a);
-
-// True while rbr_rx reports a BTB stage.
-bool is_btb_stage();

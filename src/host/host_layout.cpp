@@ -1,6 +1,6 @@
 #include "host/host_layout.h"
 
-#include "plugin/host_address.h"
+#include "host/host_address.h"
 
 // Static initialisation: before the host can call RBR_CreatePlugin.
 const uintptr_t host_render_scene_function = host_address(render_scene_address);

@@ -5,7 +5,7 @@
 
 #include "host/host_game.h"
 #include "host/host_layout.h"
-#include "plugin/log.h"
+#include "log/log.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "menu/menu.h"
-#include "menu/menu_page.h"
-#include "menu/plugin_menus.h"
+#include "entry/menu.h"
+#include "entry/menu_page.h"
+#include "entry/plugin_menus.h"
 #include "support/debug_capture.h"
 
 #include "recording_game.h"

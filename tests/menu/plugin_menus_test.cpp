@@ -7,9 +7,9 @@
 
 #include <windows.h>
 
-#include "config/config.h"
-#include "menu/license_lines.h"
-#include "menu/plugin_menus.h"
+#include "core/config.h"
+#include "entry/license_lines.h"
+#include "entry/plugin_menus.h"
 #include "support/message_box_watcher.h"
 #include "support/plugin_under_test.h"
 

@@ -1,8 +1,8 @@
 // Composition rectangles, size completion and the half-rate rule.
 #include <gtest/gtest.h>
 
-#include "render/half_rate.h"
-#include "render/layout.h"
+#include "core/half_rate.h"
+#include "core/layout.h"
 
 namespace {
 

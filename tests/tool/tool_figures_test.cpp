@@ -9,9 +9,9 @@
 #include <numbers>
 
 #include "check.h"
-#include "config/config.h"
-#include "render/layout.h"
-#include "render/projection.h"
+#include "core/config.h"
+#include "core/layout.h"
+#include "core/projection.h"
 
 // Readable gtest failures.
 void PrintTo(const PixelRect& r, std::ostream* out)

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <numbers>
 
+#include "core/projection.h"
 #include "plugin_messages.h"
 #include "report.h"
-#include "render/projection.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "config/config.h"
+#include "core/config.h"
+#include "core/layout.h"
 #include "file_inspection.h"
-#include "render/layout.h"
 
 struct CheckOptions {
     int32_t width = 1920;  // the game's resolution: the host's back buffer

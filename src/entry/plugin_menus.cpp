@@ -1,0 +1,104 @@
+#include "entry/plugin_menus.h"
+
+#include "core/config.h"
+#include "core/project_info.h"
+#include "entry/license_lines.h"
+#include "entry/wraparc.h"
+
+namespace {
+
+// Relative to the host's current directory, the game folder.
+constexpr const char* config_path = "Plugins\\Wraparc.toml";
+
+const char* on_off(bool on)
+{
+    return on ? "ON" : "OFF";
+}
+
+void flip_anti_aliasing()
+{
+    current_config.anti_alias_center_screen_only = !current_config.anti_alias_center_screen_only;
+}
+
+std::vector<MenuEntry> main_entries()
+{
+    return {
+        {.text = [] { return "Run side monitors with half FPS: " + half_fps_word(); },
+         .description = {"For better performance it is recommended to enable this setting",
+                         "at least for BTB stages."},
+         .menu_color = 3,
+         .position = std::pair{65.0f, 70.0f},
+         .left = [] { cycle_half_fps_mode(false); },
+         .right = [] { cycle_half_fps_mode(true); },
+         .select = [] { cycle_half_fps_mode(true); }},
+        {.text = [] {
+             return std::string("Limit anti-aliasing to center screen: ") +
+                    on_off(current_config.anti_alias_center_screen_only);
+         },
+         .description = {"If anti-aliasing is enabled, apply it to center screen only.",
+                         "This will improve performance on cost of graphics on side monitors.",
+                         "Requires game restart to take an effect."},
+         .left = flip_anti_aliasing,
+         .right = flip_anti_aliasing,
+         .select = flip_anti_aliasing},
+        {.text = id("Licenses"),
+         .description = {"License information of open source libraries used in the plugin's implementation."},
+         .select = [] { set_current_menu(1); }},
+        {.text = id("Save the current config to Wraparc.toml"), .color = save_color, .select = save_current_config},
+    };
+}
+
+LicenseMenu make_license_menu()
+{
+    LicenseMenu menu("Wraparc licenses");
+    for (const char* const& line : license_lines)
+        menu.menu_entries.push_back({.text = id(line), .font = 0, .menu_color = 3});
+    return menu;
+}
+
+}  // namespace
+
+Menu main_menu(plugin_title, main_entries());
+LicenseMenu license_menu = make_license_menu();
+
+std::string half_fps_word()
+{
+    if (!current_config.side_monitors_half_hz)
+        return "OFF";
+    return current_config.side_monitors_half_hz_btb_only ? "BTB only" : "ON";
+}
+
+void cycle_half_fps_mode(bool forwards)
+{
+    bool& half = current_config.side_monitors_half_hz;
+    bool& btb_only = current_config.side_monitors_half_hz_btb_only;
+    if (!half) {
+        half = true;
+        btb_only = forwards;
+    } else if (btb_only) {
+        btb_only = false;
+        half = forwards;
+    } else if (forwards) {
+        half = false;
+    } else {
+        btb_only = true;
+    }
+}
+
+Color save_color()
+{
+    if (current_config == saved_config)
+        return {0.5f, 0.5f, 0.5f, 1.0f};
+    return {1.0f, 1.0f, 1.0f, 1.0f};
+}
+
+void save_current_config()
+{
+    if (save_config(current_config, config_path))
+        saved_config = current_config;
+}
+
+std::string footer_text()
+{
+    return std::string("Wraparc ") + project_version + " - " + project_url;
+}
