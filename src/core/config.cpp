@@ -22,9 +22,6 @@
 #include "core/toml_guard.h"
 #include "core/user_message.h"
 
-Config current_config;
-Config saved_config;
-
 namespace {
 
 void report_parse_failure(std::string_view reason)

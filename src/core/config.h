@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+// The file's values only: what the plugin derives from them for a device
+// (completed sizes, yaw) is a ResolvedScreens (layout.h).
 struct ScreenConfig {
     int32_t x = 0;         // pixels, position in the composed output; may be negative
     int32_t y = 0;         // pixels
@@ -18,7 +20,6 @@ struct ScreenConfig {
     float translatex = 0;  // view-space shift of this screen's camera
     float translatey = 0;
     float translatez = 0;
-    double yaw_offset = 0;  // radians, set while drawing; never in the file
     double angle = 0;       // degrees, extra yaw
     double fov = 0;         // radians, added to the host's vertical field of view
 
@@ -36,9 +37,6 @@ struct Config {
 
 // Rendering has room for this many screens.
 inline constexpr std::size_t max_screens = 3;
-
-extern Config current_config;  // in force: rendering reads it, the menu flips its switches
-extern Config saved_config;    // as last loaded or saved: the menu's unsaved-changes test
 
 // Reads the file at path; creates it with the default screen (x, y, w, h)
 // when missing. Problems are shown to the user in message boxes; the result

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/projection.h"
+
 namespace {
 
 // Hand-edited files can hold any 32-bit values: sums must not overflow.
@@ -60,4 +62,20 @@ PixelRect dest_rect(const ScreenConfig& screen, int32_t offset)
 {
     int32_t left = clamped_sum(screen.x, offset);
     return {left, screen.y, clamped_sum(left, screen.w), clamped_sum(screen.y, screen.h)};
+}
+
+void resolve_screens(const Config& config, int32_t width, int32_t height, float host_fov, int32_t game_mode,
+                     ResolvedScreens& out)
+{
+    out.screens = config.screens;
+    if (out.screens.size() > max_screens)
+        out.screens.resize(max_screens);
+    complete_screen_sizes(out.screens, width, height);
+    float v = vertical_fov(host_fov, game_mode);
+    for (std::size_t i = 0; i < max_screens; ++i) {
+        bool side = i != 0 && i < out.screens.size() && host_fov != 0.0f;
+        out.yaw_offset[i] = side ? side_yaw_offset(v, out.screens[0].w, out.screens[0].h) : 0.0;
+    }
+    out.output_width = output_width(out.screens);
+    out.output_height = out.screens.empty() ? 0 : uint32_t(std::max(out.screens[0].h, 0));
 }

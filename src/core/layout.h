@@ -13,6 +13,20 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// The screens as the plugin draws them for one back buffer and field of view.
+struct ResolvedScreens {
+    std::vector<ScreenConfig> screens;       // the file's screens, sizes completed
+    double yaw_offset[max_screens] = {};     // radians; side screens only, 0 until the field of view is known
+    uint32_t output_width = 0;               // the output swap chain's back buffer
+    uint32_t output_height = 0;
+};
+
+// Resolves config for a width x height back buffer and the host's field of
+// view (degrees; 0 while unknown) in game_mode, into out. Reuses out's storage:
+// no allocation once out has held as many screens.
+void resolve_screens(const Config& config, int32_t width, int32_t height, float host_fov, int32_t game_mode,
+                     ResolvedScreens& out);
+
 // Screen 0 takes the back buffer's size; a later screen's zero w or h takes screen 0's.
 void complete_screen_sizes(std::vector<ScreenConfig>& screens, int32_t width, int32_t height);
 

@@ -1,7 +1,14 @@
-// Detours of Direct3DCreate9 and IDirect3D9::CreateDevice.
+// The start of the hook chain and the detours that create and reset the
+// game's device.
 #pragma once
 
 #include "hooks/d3d9_abi.h"
+
+struct HostAddresses;
+
+// Hooks Direct3DCreate9 (at create9) and then the host's scene-render
+// function, in one error scope without owner window.
+void install_startup_hooks(void* create9, const HostAddresses& host);
 
 IDirect3D9* WINAPI hooked_direct3d_create9(UINT sdk_version);
 

@@ -1,9 +1,6 @@
 #include "entry/menu_page.h"
 
-#include <exception>
-
 #include "entry/plugin_menus.h"
-#include "log/log.h"
 
 namespace {
 
@@ -95,27 +92,19 @@ void draw_entries(IGame& game, const std::vector<MenuEntry>& entries, float line
 
 void draw_menu_page(IGame& game)
 {
-    try {
-        draw_page(game);
-    } catch (const std::exception& error) {
-        debug_log(std::string("Menu drawing failed: ") + error.what());
-    }
+    draw_page(game);
 }
 
 void handle_menu_input(bool up, bool down, bool left, bool right, bool select)
 {
-    try {
-        if (select)
-            current_menu->select();
-        if (up)
-            current_menu->up();
-        if (down)
-            current_menu->down();
-        if (left)
-            current_menu->left();
-        if (right)
-            current_menu->right();
-    } catch (const std::exception& error) {
-        debug_log(std::string("Menu input failed: ") + error.what());
-    }
+    if (select)
+        current_menu->select();
+    if (up)
+        current_menu->up();
+    if (down)
+        current_menu->down();
+    if (left)
+        current_menu->left();
+    if (right)
+        current_menu->right();
 }

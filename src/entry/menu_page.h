@@ -7,8 +7,8 @@
 #include "entry/menu.h"
 
 // One frame of the page: the current menu, its entries, the footer and the
-// selected entry's help lines. Nothing escapes into the host: a failure is
-// logged and the rest of the frame is left undrawn.
+// selected entry's help lines. A failure throws: the plugin's
+// guard logs it and the rest of the frame is left undrawn.
 void draw_menu_page(IGame& game);
 
 // The host's keys in a fixed order: select, up, down, left, right. Each goes

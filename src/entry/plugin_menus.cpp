@@ -4,6 +4,7 @@
 #include "core/project_info.h"
 #include "entry/license_lines.h"
 #include "entry/wraparc.h"
+#include "frame/session.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ const char* on_off(bool on)
 
 void flip_anti_aliasing()
 {
-    current_config.anti_alias_center_screen_only = !current_config.anti_alias_center_screen_only;
+    session().config.anti_alias_center_screen_only = !session().config.anti_alias_center_screen_only;
 }
 
 std::vector<MenuEntry> main_entries()
@@ -33,7 +34,7 @@ std::vector<MenuEntry> main_entries()
          .select = [] { cycle_half_fps_mode(true); }},
         {.text = [] {
              return std::string("Limit anti-aliasing to center screen: ") +
-                    on_off(current_config.anti_alias_center_screen_only);
+                    on_off(session().config.anti_alias_center_screen_only);
          },
          .description = {"If anti-aliasing is enabled, apply it to center screen only.",
                          "This will improve performance on cost of graphics on side monitors.",
@@ -63,15 +64,15 @@ LicenseMenu license_menu = make_license_menu();
 
 std::string half_fps_word()
 {
-    if (!current_config.side_monitors_half_hz)
+    if (!session().config.side_monitors_half_hz)
         return "OFF";
-    return current_config.side_monitors_half_hz_btb_only ? "BTB only" : "ON";
+    return session().config.side_monitors_half_hz_btb_only ? "BTB only" : "ON";
 }
 
 void cycle_half_fps_mode(bool forwards)
 {
-    bool& half = current_config.side_monitors_half_hz;
-    bool& btb_only = current_config.side_monitors_half_hz_btb_only;
+    bool& half = session().config.side_monitors_half_hz;
+    bool& btb_only = session().config.side_monitors_half_hz_btb_only;
     if (!half) {
         half = true;
         btb_only = forwards;
@@ -87,15 +88,19 @@ void cycle_half_fps_mode(bool forwards)
 
 Color save_color()
 {
-    if (current_config == saved_config)
+    // Compared as written, so that a value that is not equal to itself (a
+    // NaN read from the file) is no change.
+    const Session& s = session();
+    if (config_text(s.config) == config_text(s.saved_config))
         return {0.5f, 0.5f, 0.5f, 1.0f};
     return {1.0f, 1.0f, 1.0f, 1.0f};
 }
 
 void save_current_config()
 {
-    if (save_config(current_config, config_path))
-        saved_config = current_config;
+    Session& s = session();
+    if (save_config(s.config, config_path))
+        s.saved_config = s.config;
 }
 
 std::string footer_text()

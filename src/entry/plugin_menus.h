@@ -14,11 +14,12 @@ std::string half_fps_word();
 // Forwards OFF -> BTB only -> ON -> OFF; backwards the reverse.
 void cycle_half_fps_mode(bool forwards);
 
-// Grey while current_config equals saved_config, white when there is
-// something to save.
+// Grey while the configuration in force is the one last loaded or saved,
+// white when saving would change the file.
 Color save_color();
 
-// Writes current_config to Plugins\Wraparc.toml; on success it becomes saved_config.
+// Writes the configuration in force (the file's values with the menu's
+// switches) to Plugins\Wraparc.toml; on success it is the saved one.
 void save_current_config();
 
 // "Wraparc <version> - <address>", under every page.

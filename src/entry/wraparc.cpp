@@ -4,18 +4,20 @@
 
 #include <windows.h>
 
-#include "device/startup_hooks.h"
+#include "device/device_detours.h"
 #include "entry/menu_page.h"
+#include "frame/session.h"
+#include "hooks/guard.h"
 #include "log/log.h"
 
 namespace {
 
 Wraparc* plugin_singleton = nullptr;
 
-}  // namespace
-
-Wraparc::Wraparc(IGame* game) : game(game)
+void start(IGame*)
 {
+    Session& s = session();
+    s.host = resolve_host_addresses();
     debug_log("Hooking DirectX");
     HMODULE d3d9 = GetModuleHandleA("d3d9.dll");  // never loaded by us: the host brings it
     if (d3d9 == nullptr) {
@@ -27,7 +29,14 @@ Wraparc::Wraparc(IGame* game) : game(game)
         debug_log("failed to find address to Direct3DCreate9\n");
         return;
     }
-    install_startup_hooks(reinterpret_cast<void*>(create9));
+    install_startup_hooks(reinterpret_cast<void*>(create9), s.host);
+}
+
+}  // namespace
+
+Wraparc::Wraparc(IGame* game) : game(game)
+{
+    guarded("Plugin start", [&] { start(game); }, [] {});
 }
 
 Wraparc::~Wraparc()
@@ -52,24 +61,39 @@ const char* Wraparc::plugin_name()
 
 void Wraparc::draw_frontend_page()
 {
-    draw_menu_page(*game);
+    guarded("Menu drawing", [&] { draw_menu_page(*game); }, [] {});
 }
 
 void Wraparc::handle_frontend_input(uint32_t, HostBool up, HostBool down, HostBool left, HostBool right,
                                     HostBool select)
 {
-    handle_menu_input(host_bool(up), host_bool(down), host_bool(left), host_bool(right), host_bool(select));
+    guarded(
+        "Menu input",
+        [&] {
+            handle_menu_input(host_bool(up), host_bool(down), host_bool(left), host_bool(right), host_bool(select));
+        },
+        [] {});
 }
 
 IPlugin* create_plugin(IGame* game)
 {
-    if (plugin_singleton == nullptr)
-        plugin_singleton = new Wraparc(game);
-    return plugin_singleton;
+    return guarded(
+        "RBR_CreatePlugin",
+        [&]() -> IPlugin* {
+            if (plugin_singleton == nullptr)
+                plugin_singleton = new Wraparc(game);
+            return plugin_singleton;
+        },
+        []() -> IPlugin* { return nullptr; });
 }
 
 int64_t plugin_exec(uint64_t op, uint64_t value)
 {
-    debug_log("Exec: " + std::to_string(op) + " " + std::to_string(value));
-    return op == 0 ? 1 : 0;
+    return guarded(
+        "Wraparc_Exec",
+        [&]() -> int64_t {
+            debug_log("Exec: " + std::to_string(op) + " " + std::to_string(value));
+            return op == 0 ? 1 : 0;
+        },
+        [&]() -> int64_t { return op == 0 ? 1 : 0; });
 }

@@ -1,77 +1,69 @@
-#include <cassert>
+#include "frame/camera.h"
 
 #include "core/projection.h"
-#include "frame/camera_cache.h"
-#include "frame/render_state.h"
-#include "host/host_layout.h"
-#include "host/rbr_rx.h"
 
-std::optional<int32_t> current_screen;
-bool in_screen_pass = false;
-bool pass_has_screen = false;
+namespace {
 
-glm::mat4 screen_projections[max_screens] = {glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f)};
-glm::mat4 game_projection(0.0f);
-glm::mat4 game_projection_inverse(0.0f);
-bool game_projection_invertible = false;
-
-uint32_t camera_generation = 1;
-
-void camera_changed()
+// The current screen's camera: identities outside the passes.
+glm::mat4 screen_turn(const FrameState& frame, const GameDevice& game)
 {
-    ++camera_generation;
+    if (!frame.in_screen_pass || !frame.current_screen)
+        return glm::mat4(1.0f);
+    auto index = std::size_t(*frame.current_screen);
+    const ScreenConfig& screen = game.screens.screens[index];
+    glm::mat4 rotation = yaw_rotation(screen_yaw(screen.angle, game.screens.yaw_offset[index], int32_t(index)),
+                                      mode_view_adjustment(frame.game_mode));
+    return screen_shift(screen.translatex, screen.translatey, screen.translatez) * rotation;
 }
 
-void set_game_mode(int32_t mode)
+}  // namespace
+
+void set_game_mode(FrameState& frame, int32_t mode)
 {
-    if (mode != game_mode) {
-        game_mode = mode;
-        camera_changed();  // game mode 3 pitches the view
+    if (mode != frame.game_mode) {
+        frame.game_mode = mode;
+        frame.camera_changed();  // game mode 3 pitches the view
     }
 }
 
-bool camera_available()
+bool camera_available(const FrameState& frame)
 {
-    return !in_screen_pass || (current_screen.has_value() && pass_has_screen);
+    return !frame.in_screen_pass || (frame.current_screen.has_value() && frame.pass_has_screen);
 }
 
-glm::mat4 screen_rotation()
+const CameraProducts& camera_products(FrameState& frame, const GameDevice& game)
 {
-    if (!in_screen_pass || !current_screen)
-        return glm::mat4(1.0f);
-    const ScreenConfig& screen = current_config.screens[std::size_t(*current_screen)];
-    return yaw_rotation(screen_yaw(screen.angle, screen.yaw_offset, *current_screen), mode_view_adjustment(game_mode));
+    CameraProducts& products = frame.products;
+    if (products.generation == frame.camera_generation)
+        return products;
+    products.projection = frame.screen_projections[frame.current_screen.value_or(0)];
+    products.turn = screen_turn(frame, game);
+    products.c0_usable = frame.game_projection_invertible;
+    if (products.c0_usable)
+        products.c0_transposed = glm::transpose(products.projection * products.turn * frame.game_projection_inverse);
+    products.c20_transposed = glm::transpose(products.turn);
+    products.generation = frame.camera_generation;
+    return products;
 }
 
-glm::mat4 screen_translation()
-{
-    if (!in_screen_pass || !current_screen)
-        return glm::mat4(1.0f);
-    const ScreenConfig& screen = current_config.screens[std::size_t(*current_screen)];
-    return screen_shift(screen.translatex, screen.translatey, screen.translatez);
-}
-
-void update_projections(HostGame& host_game)
+void update_projections(Session& s, GameDevice& game, HostGame& host_game)
 {
     // The host fills its camera late; never read through a null link.
     float fov = 0.0f;
-    if (!read_host_fov(host_game, fov) || host_game.view_widener == 0)
+    if (!read_host_fov(s.host, host_game, fov) || host_game.view_widener == 0)
         return;
     if (fov == 0.0f)
         return;
-    std::vector<ScreenConfig>& screens = current_config.screens;
-    assert(screens.size() <= max_screens);  // loading keeps three
-    float v = vertical_fov(fov, game_mode);
+    FrameState& frame = s.frame;
+    resolve_screens(s.config, int32_t(game.host_width), int32_t(game.host_height), fov, frame.game_mode,
+                    game.screens);
+    const std::vector<ScreenConfig>& screens = game.screens.screens;
+    float v = vertical_fov(fov, frame.game_mode);
     float zn = clamp_near_plane(host_game.near_plane);
     host_game.near_plane = zn;
-    int32_t w0 = screens[0].w;
-    int32_t h0 = screens[0].h;
-    for (std::size_t i = 0; i < screens.size() && i < max_screens; ++i) {
-        screen_projections[i] = screen_projection(v, screens[i].fov, zn, w0, h0);
-        if (i != 0)
-            screens[i].yaw_offset = side_yaw_offset(v, w0, h0);
-    }
-    camera_changed();
-    if (!is_btb_stage())
-        widen_host_view(host_game, fov);
+    for (std::size_t i = 0; i < screens.size(); ++i)
+        frame.screen_projections[i] = screen_projection(v, screens[i].fov, zn, screens[0].w, screens[0].h);
+    frame.camera_changed();
+    if (!s.rbr_rx.btb_stage())
+        widen_host_view(s.host, host_game, fov);
 }

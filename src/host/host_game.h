@@ -46,21 +46,20 @@ static_assert(offsetof(CameraBlock, fov_kind5) == 0x3B8);
 inline constexpr uint32_t camera_chain_offset_1 = 0x758;  // pointer at cell value + 0x758
 inline constexpr uint32_t camera_chain_offset_2 = 0x10;   // camera block pointer at that + 0x10
 
-// The game mode as last copied from the host by the frame preparation.
-extern int32_t game_mode;
+struct HostAddresses;
 
 // Fills the camera-kind cell once the chain from the host's pointer cell is complete.
-void find_camera_block();
+void find_camera_block(const HostAddresses& host);
 
 // The camera block behind the chain now, or null where a link is null.
-CameraBlock* camera_block_now();
+CameraBlock* camera_block_now(const HostAddresses& host);
 
 // F, the host's field of view in degrees; false when the chain to read it is null.
-bool read_host_fov(const HostGame& host_game, float& fov);
+bool read_host_fov(const HostAddresses& host, const HostGame& host_game, float& fov);
 
 // Widens the host's own view around its two calls, with the engine patch in place
 // only during the second.
-void widen_host_view(HostGame& host_game, float fov);
+void widen_host_view(const HostAddresses& host, HostGame& host_game, float fov);
 
 // Writes one byte of code; reports a refused protection change on stderr.
 void patch_code_byte(uint8_t* address, uint8_t value);

@@ -110,12 +110,11 @@ TEST(ToolFigures, AgreeWithThePlugin)
             int32_t offset = composition_offset(plugin.screens);
             for (std::size_t i = 0; i < plugin.screens.size(); ++i) {
                 ScreenConfig expected = plugin.screens[i];
-                if (i != 0)
-                    expected.yaw_offset = side_yaw_offset(v, plugin.screens[0].w, plugin.screens[0].h);
+                double yaw_offset = i != 0 ? side_yaw_offset(v, plugin.screens[0].w, plugin.screens[0].h) : 0.0;
                 const ScreenReport& got = report.screens[i];
                 EXPECT_EQ(got.screen, expected) << "screen " << i;
-                EXPECT_DOUBLE_EQ(got.yaw_degrees,
-                                 degrees(screen_yaw(expected.angle, expected.yaw_offset, int32_t(i))));
+                EXPECT_DOUBLE_EQ(got.yaw_offset, yaw_offset) << "screen " << i;
+                EXPECT_DOUBLE_EQ(got.yaw_degrees, degrees(screen_yaw(expected.angle, yaw_offset, int32_t(i))));
                 EXPECT_EQ(got.source, source_rect(expected));
                 EXPECT_EQ(got.dest, dest_rect(expected, offset));
             }
