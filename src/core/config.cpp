@@ -214,10 +214,10 @@ Config load_config(const std::filesystem::path& path, int32_t x, int32_t y, int3
                 show_user_message("Could not write Wraparc.toml", "Error");
             return config;
         } else {
-            config = parse_and_read([&path] {
-                std::u8string name = path.u8string();
-                return toml::parse(guarded_file_text(path), std::string(name.begin(), name.end()));
-            });
+            // No source path: toml++ copies one into shared storage inside a
+            // noexcept constructor, where a failed allocation ends the
+            // process. The messages use the description only.
+            config = parse_and_read([&path] { return toml::parse(guarded_file_text(path)); });
         }
     } catch (...) {
         config = Config{};
