@@ -79,3 +79,10 @@ void resolve_screens(const Config& config, int32_t width, int32_t height, float 
     out.output_width = output_width(out.screens);
     out.output_height = out.screens.empty() ? 0 : uint32_t(std::max(out.screens[0].h, 0));
 }
+
+bool half_rate_leaves_out(int32_t index, int32_t skip, const Config& config, bool btb_stage)
+{
+    if (!config.side_monitors_half_hz || index != skip)
+        return false;
+    return !config.side_monitors_half_hz_btb_only || btb_stage;
+}

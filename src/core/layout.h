@@ -1,5 +1,6 @@
-// Where each screen's image comes from and goes in the composed output.
-// Pure arithmetic on the configuration, shared with the checker tool.
+// Where each screen's image comes from and goes in the composed output, and
+// which screens a frame draws. Pure arithmetic on the configuration, shared
+// with the checker tool.
 #pragma once
 
 #include <cstddef>
@@ -44,3 +45,7 @@ PixelRect dest_rect(const ScreenConfig& screen, int32_t offset);
 
 // The offset that dest_rect needs: minus the leftmost screen's x.
 int32_t composition_offset(const std::vector<ScreenConfig>& screens);
+
+// True when screen `index` is left out this frame at half rate; `skip`
+// alternates 1, 2.
+bool half_rate_leaves_out(int32_t index, int32_t skip, const Config& config, bool btb_stage);

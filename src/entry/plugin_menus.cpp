@@ -1,5 +1,9 @@
 #include "entry/plugin_menus.h"
 
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
 #include "core/config.h"
 #include "core/project_info.h"
 #include "entry/license_lines.h"
@@ -10,6 +14,35 @@ namespace {
 
 // Relative to the host's current directory, the game folder.
 constexpr const char* config_path = "Plugins\\Wraparc.toml";
+
+// Values that save to the same text: a NaN read from the file is no change,
+// and -0 is not 0. Compared field by field, as the page does every frame
+// it is shown, without allocating.
+template <typename T>
+bool same(T a, T b)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+    else
+        return a == b;
+}
+
+bool same_as_written(const Config& a, const Config& b)
+{
+    if (a.screens.size() != b.screens.size() || a.anti_alias_center_screen_only != b.anti_alias_center_screen_only ||
+        a.side_monitors_half_hz != b.side_monitors_half_hz ||
+        a.side_monitors_half_hz_btb_only != b.side_monitors_half_hz_btb_only)
+        return false;
+    for (std::size_t i = 0; i < a.screens.size(); ++i) {
+        const ScreenConfig& p = a.screens[i];
+        const ScreenConfig& q = b.screens[i];
+        if (!(same(p.x, q.x) && same(p.y, q.y) && same(p.w, q.w) && same(p.h, q.h) && same(p.cropx, q.cropx) &&
+              same(p.cropy, q.cropy) && same(p.translatex, q.translatex) && same(p.translatey, q.translatey) &&
+              same(p.translatez, q.translatez) && same(p.angle, q.angle) && same(p.fov, q.fov)))
+            return false;
+    }
+    return true;
+}
 
 const char* on_off(bool on)
 {
@@ -88,10 +121,8 @@ void cycle_half_fps_mode(bool forwards)
 
 Color save_color()
 {
-    // Compared as written, so that a value that is not equal to itself (a
-    // NaN read from the file) is no change.
     const Session& s = session();
-    if (config_text(s.config) == config_text(s.saved_config))
+    if (same_as_written(s.config, s.saved_config))
         return {0.5f, 0.5f, 0.5f, 1.0f};
     return {1.0f, 1.0f, 1.0f, 1.0f};
 }

@@ -2,7 +2,6 @@
 // targets; Present composes them side by side into the wide swap chain.
 #include <windows.h>
 
-#include "core/half_rate.h"
 #include "frame/camera.h"
 #include "frame/detours.h"
 #include "hooks/guard.h"

@@ -102,6 +102,9 @@ TEST_F(SaveEntry, WhiteExactlyWhenSavingWouldChangeTheFile)
     session().config.screens[1].angle = std::nan("");
     session().saved_config = session().config;
     EXPECT_EQ(colour(), grey) << "a NaN as read from the file is no change";
+    session().config.screens[1].angle = -0.0;
+    session().saved_config.screens[1].angle = 0.0;
+    EXPECT_EQ(colour(), white) << "-0 is written as -0.0";
     session().config.screens[1].angle = 45;
     EXPECT_EQ(colour(), white);
     session().config.screens[1].w = 0;
