@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "device/device_resources.h"
-#include "frame/detours.h"
+#include "frame/matrix_rewrite.h"
+#include "frame/render_flow.h"
 #include "frame/session.h"
+#include "frame/shader_filter.h"
 #include "hooks/guard.h"
 #include "hooks/hook.h"
 #include "hooks/hook_records.h"

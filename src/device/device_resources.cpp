@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/detours.h"
+#include "frame/render_flow.h"
 #include "hooks/hook.h"
 #include "hooks/hook_records.h"
 #include "log/log.h"

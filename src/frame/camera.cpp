@@ -1,6 +1,8 @@
 #include "frame/camera.h"
 
 #include "core/projection.h"
+#include "host/camera_block.h"
+#include "host/view_widening.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // The host hands its camera to Direct3D as it always does; on the way each
 // pass gets the current screen's view and projection instead.
+#include "frame/matrix_rewrite.h"
+
 #include "core/projection.h"
 #include "frame/camera.h"
-#include "frame/detours.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"
 #include "log/log.h"

@@ -1,12 +1,13 @@
 // One host frame becomes one pass per screen, each into that screen's own
 // targets; Present composes them side by side into the wide swap chain.
+#include "frame/render_flow.h"
+
 #include <windows.h>
 
 #include "frame/camera.h"
-#include "frame/detours.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"
-#include "host/host_game.h"
+#include "host/camera_block.h"
 #include "log/log.h"
 
 namespace {

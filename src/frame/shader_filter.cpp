@@ -1,6 +1,7 @@
 // The BTB filter's two detours: the host's first forty vertex shaders are
 // recorded as it creates them, and the fortieth's draws are dropped.
-#include "frame/detours.h"
+#include "frame/shader_filter.h"
+
 #include "frame/session.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"

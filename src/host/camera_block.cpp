@@ -1,5 +1,4 @@
-#include "host/host_game.h"
-#include "host/host_layout.h"
+#include "host/camera_block.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
+#include "host/view_widening.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include <windows.h>
 
-#include "host/host_game.h"
-#include "host/host_layout.h"
 #include "log/log.h"
 
 namespace {
