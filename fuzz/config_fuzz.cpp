@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/config.h"
-#include "config/user_message.h"
+#include "core/config.h"
+#include "core/user_message.h"
 
 // Messages are the reader's business, not the fuzzer's: count them quietly.
 static unsigned message_count = 0;
@@ -29,7 +29,7 @@ bool same_screen(const ScreenConfig& a, const ScreenConfig& b)
 {
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.cropx == b.cropx && a.cropy == b.cropy &&
            same(a.translatex, b.translatex) && same(a.translatey, b.translatey) &&
-           same(a.translatez, b.translatez) && same(a.yaw_offset, b.yaw_offset) && same(a.angle, b.angle) &&
+           same(a.translatez, b.translatez) && same(a.angle, b.angle) &&
            same(a.fov, b.fov);
 }
 

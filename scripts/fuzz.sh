@@ -8,14 +8,14 @@ cd "$(dirname "$0")/.."
 out=$BUILD/fuzz
 mkdir -p "$out/corpus" "$out/crashes"
 bin=$out/config_fuzz
-if [ ! -x "$bin" ] || [ -n "$(find src/config fuzz -newer "$bin" -name '*.[ch]*' | head -1)" ]; then
+if [ ! -x "$bin" ] || [ -n "$(find src/core fuzz -newer "$bin" -name '*.[ch]*' | head -1)" ]; then
   echo "fuzz: building $bin"
   # NDEBUG as in the shipped DLL: toml++ 3.3's own debug assertion in parse_key
   # fires on a bad table-header key ("[+x]"), which release builds report as
   # a parse error (fuzz/regressions/table_header_bad_key_char.toml).
   clang++ -std=c++20 -O1 -g -DNDEBUG -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -DTOML_FLOAT_CHARCONV=1 -DTOML_HEADER_ONLY=1 -Isrc \
-    fuzz/config_fuzz.cpp src/config/config.cpp src/config/toml_guard.cpp -o "$bin"
+    fuzz/config_fuzz.cpp src/core/config.cpp src/core/toml_guard.cpp -o "$bin"
 fi
 if [ "${1:-}" = "--replay" ]; then
   shopt -s nullglob

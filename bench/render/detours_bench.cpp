@@ -11,15 +11,13 @@
 
 #include <windows.h>
 
-#include "MinHook.h"
-#include "config/config.h"
+#include "core/config.h"
+#include "core/projection.h"
 #include "counting_new.h"
-#include "hooks/device_state.h"
-#include "hooks/direct3d_hooks.h"
+#include "device/device_detours.h"
+#include "frame/session.h"
 #include "hooks/hook_records.h"
-#include "render/projection.h"
-#include "render/render_state.h"
-#include "render/shader_filter.h"
+#include "MinHook.h"
 #include "shaders.h"
 
 namespace {
@@ -151,27 +149,27 @@ void direct3d_costs(IDirect3DDevice9* dev)
         return;
     }
     IDirect3DSurface9* back_buffer = nullptr;
-    output_swap_chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back_buffer);
+    session().device->output_swap_chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back_buffer);
     const DWORD all = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     std::printf("Direct3D calls of the multi-screen frame, %dx%d targets, device work included\n", width, height);
     auto line = [](const char* what, double us) { std::printf("  %-58s %8.1f us\n", what, us); };
     dev->BeginScene();
     line("TestCooperativeLevel", device_us(query, [&](int) { dev->TestCooperativeLevel(); }));
     line("bind a screen's target and depth surface", device_us(query, [&](int i) {
-             dev->SetRenderTarget(0, screen_targets[std::size_t(i % 3)].surface);
-             dev->SetDepthStencilSurface(screen_targets[std::size_t(i % 3)].depth_surface);
+             dev->SetRenderTarget(0, session().device->screen_targets[std::size_t(i % 3)].surface);
+             dev->SetDepthStencilSurface(session().device->screen_targets[std::size_t(i % 3)].depth_surface);
          }));
     line("clear target, depth and stencil (the same target again)",
          device_us(query, [&](int) { dev->Clear(0, nullptr, all, 0, 1.0f, 0); }));
     line("bind and clear, screen after screen", device_us(query, [&](int i) {
-             dev->SetRenderTarget(0, screen_targets[std::size_t(i % 3)].surface);
-             dev->SetDepthStencilSurface(screen_targets[std::size_t(i % 3)].depth_surface);
+             dev->SetRenderTarget(0, session().device->screen_targets[std::size_t(i % 3)].surface);
+             dev->SetDepthStencilSurface(session().device->screen_targets[std::size_t(i % 3)].depth_surface);
              dev->Clear(0, nullptr, all, 0, 1.0f, 0);
          }));
     RECT source = {0, 0, width, height};
     line("StretchRect of one screen into the wide back buffer", device_us(query, [&](int i) {
              RECT dest = {(i % 3) * width, 0, (i % 3 + 1) * width, height};
-             dev->StretchRect(screen_targets[std::size_t(i % 3)].surface, &source, back_buffer, &dest, D3DTEXF_NONE);
+             dev->StretchRect(session().device->screen_targets[std::size_t(i % 3)].surface, &source, back_buffer, &dest, D3DTEXF_NONE);
          }));
     // A screen-sized quad stands in for a pass's drawing: a copy right after
     // it waits for that drawing, which a copy of an idle target does not.
@@ -184,8 +182,8 @@ void direct3d_costs(IDirect3DDevice9* dev)
     dev->SetVertexShader(nullptr);
     dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
     auto pass = [&](int i) {
-        dev->SetRenderTarget(0, screen_targets[std::size_t(i % 3)].surface);
-        dev->SetDepthStencilSurface(screen_targets[std::size_t(i % 3)].depth_surface);
+        dev->SetRenderTarget(0, session().device->screen_targets[std::size_t(i % 3)].surface);
+        dev->SetDepthStencilSurface(session().device->screen_targets[std::size_t(i % 3)].depth_surface);
         dev->Clear(0, nullptr, all, 0, 1.0f, 0);
         dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
     };
@@ -193,11 +191,11 @@ void direct3d_costs(IDirect3DDevice9* dev)
     line("the same, then StretchRect it into the wide back buffer", device_us(query, [&](int i) {
              pass(i);
              RECT dest = {(i % 3) * width, 0, (i % 3 + 1) * width, height};
-             dev->StretchRect(screen_targets[std::size_t(i % 3)].surface, &source, back_buffer, &dest, D3DTEXF_NONE);
+             dev->StretchRect(session().device->screen_targets[std::size_t(i % 3)].surface, &source, back_buffer, &dest, D3DTEXF_NONE);
          }));
     dev->EndScene();
     line("Present of the wide swap chain (3 screens)",
-         device_us(query, [&](int) { output_swap_chain->Present(nullptr, nullptr, nullptr, nullptr, 0); }));
+         device_us(query, [&](int) { session().device->output_swap_chain->Present(nullptr, nullptr, nullptr, nullptr, 0); }));
     line("Present of the game's own swap chain (one screen)", device_us(query, [&](int) {
              present_hook.trampoline(dev, nullptr, nullptr, nullptr, nullptr);
          }));
@@ -217,7 +215,9 @@ int main()
     HWND window = CreateWindowExA(0, "STATIC", "render-detours-bench", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     IDirect3DDevice9* dev = create_device_through_the_plugin(window);
-    if (dev == nullptr || set_vertex_shader_constant_f_hook.target == nullptr || current_config.screens.size() != 3) {
+    Session& s = session();
+    if (dev == nullptr || set_vertex_shader_constant_f_hook.target == nullptr || s.device == nullptr ||
+        s.device->screens.screens.size() != 3) {
         std::printf("render-detours-bench: no device through the plugin's chain\n");
         return 1;
     }
@@ -229,20 +229,21 @@ int main()
         IDirect3DVertexShader9* shader = nullptr;  // recorded by the plugin, kept for the process's life
         dev->CreateVertexShader(reinterpret_cast<const DWORD*>(code.data()), &shader);
     }
+    GameDevice& game = *s.device;
+    FrameState& frame = s.frame;
+    IDirect3DVertexShader9* const* vertex_shaders = game.vertex_shaders.shaders;
     dev->SetVertexShader(vertex_shaders[0]);
     float v = vertical_fov(75.0f, 1);
-    for (std::size_t i = 0; i < 3; ++i) {
-        screen_projections[i] = screen_projection(v, 0.0, 0.5f, width, height);
-        if (i != 0)
-            current_config.screens[i].yaw_offset = side_yaw_offset(v, width, height);
-    }
-    in_screen_pass = true;
-    current_screen = 1;
-    pass_has_screen = true;
+    resolve_screens(s.config, width, height, 75.0f, 1, game.screens);
+    for (std::size_t i = 0; i < 3; ++i)
+        frame.screen_projections[i] = screen_projection(v, 0.0, 0.5f, width, height);
+    frame.in_screen_pass = true;
+    frame.current_screen = 1;
+    frame.pass_has_screen = true;
     float host_projection[16];
     to_d3d(screen_projection(v, 0.0, 0.5f, width, height), host_projection);
     dev->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(host_projection));
-    camera_changed();
+    frame.camera_changed();
 
     float matrix[16] = {0.9f, 0.1f, 0.0f, 0.0f, -0.1f, 0.9f, 0.2f, 0.0f, 0.0f, -0.2f, 1.0f, 0.5f, 1.0f, 2.0f, 3.0f, 1.0f};
     float fog[8] = {0.0025f, 0.6f, 0, 0, 0.7f, 0.8f, 0.9f, 1.0f};
@@ -258,18 +259,18 @@ int main()
     print("c24-c25 passed on (not a matrix)", measure([&](int) { dev->SetVertexShaderConstantF(24, fog, 2); }),
           unhooked.ns_per_call);
     print("c0-c3 with the camera recombined before every call", measure([&](int) {
-              camera_changed();
+              frame.camera_changed();
               dev->SetVertexShaderConstantF(0, matrix, 4);
           }),
           unhooked.ns_per_call);
     // A BTB stage: eligibility is a search of the forty recorded shaders; the
     // last recorded one is the worst case.
     static volatile uint8_t btb_byte = 1;
-    rx_btb_flag = &btb_byte;
+    s.rbr_rx.btb_flag = &btb_byte;
     dev->SetVertexShader(vertex_shaders[39]);
     print("c0-c3 on a BTB stage, the 40th recorded shader bound",
           measure([&](int) { dev->SetVertexShaderConstantF(0, matrix, 4); }), unhooked.ns_per_call);
-    rx_btb_flag = nullptr;
+    s.rbr_rx.btb_flag = nullptr;
     dev->SetVertexShader(vertex_shaders[0]);
 
     std::printf("SetTransform\n");
@@ -292,7 +293,7 @@ int main()
           }),
           transform.ns_per_call);
     dev->SetTransform(D3DTS_PROJECTION, projections[0]);
-    in_screen_pass = false;
+    frame.in_screen_pass = false;
     print("view outside the passes (passed on)", measure([&](int) { dev->SetTransform(D3DTS_VIEW, view); }),
           transform.ns_per_call);
     direct3d_costs(dev);

@@ -1,6 +1,10 @@
 // One installed inline hook, and the one way to install it.
 #pragma once
 
+#include <stdexcept>
+
+#include <windows.h>
+
 #include "MinHook.h"
 
 // Throws runtime_error ("Could not hook", or a failed enable naming the
@@ -28,4 +32,19 @@ void install_hook(void* target, Fn detour, Hook<Fn>& hook)
     create_enabled_hook(target, reinterpret_cast<void*>(detour), &trampoline);
     hook.trampoline = reinterpret_cast<Fn>(trampoline);
     hook.target = target;
+}
+
+// Installation reports failure by runtime_error; the routine that began the
+// work catches it here, logs it and tells the user, then carries on.
+void report_hook_failure(const std::runtime_error& error, HWND owner);
+
+// Runs the installations in f; the first failure skips the rest of f.
+template <typename F>
+void hook_scope(HWND owner, F&& f)
+{
+    try {
+        f();
+    } catch (const std::runtime_error& error) {
+        report_hook_failure(error, owner);
+    }
 }

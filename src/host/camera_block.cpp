@@ -1,7 +1,4 @@
-#include "host/host_game.h"
-#include "host/host_layout.h"
-
-int32_t game_mode = 0;
+#include "host/camera_block.h"
 
 namespace {
 
@@ -16,12 +13,12 @@ T* pointer_at(uintptr_t address)
 
 }  // namespace
 
-CameraBlock* camera_block_now()
+CameraBlock* camera_block_now(const HostAddresses& host)
 {
     // The host builds its camera late: any link may still be null.
-    if (host_camera_chain_cell == 0)
+    if (host.camera_chain_cell == 0)
         return nullptr;
-    auto p = pointer_at<uint8_t>(host_camera_chain_cell);
+    auto p = pointer_at<uint8_t>(host.camera_chain_cell);
     if (p == nullptr)
         return nullptr;
     auto q = pointer_at<uint8_t>(reinterpret_cast<uintptr_t>(p) + camera_chain_offset_1);
@@ -30,15 +27,15 @@ CameraBlock* camera_block_now()
     return pointer_at<CameraBlock>(reinterpret_cast<uintptr_t>(q) + camera_chain_offset_2);
 }
 
-void find_camera_block()
+void find_camera_block(const HostAddresses& host)
 {
     if (camera_kind_cell == nullptr) {
-        if (CameraBlock* block = camera_block_now())
+        if (CameraBlock* block = camera_block_now(host))
             camera_kind_cell = &block->kind;
     }
 }
 
-bool read_host_fov(const HostGame& host_game, float& fov)
+bool read_host_fov(const HostAddresses& host, const HostGame& host_game, float& fov)
 {
     if (camera_kind_cell == nullptr)
         return false;
@@ -47,7 +44,7 @@ bool read_host_fov(const HostGame& host_game, float& fov)
         fov = host_game.fov;
         return true;
     }
-    CameraBlock* block = camera_block_now();
+    CameraBlock* block = camera_block_now(host);
     if (block == nullptr)
         return false;
     fov = kind == 3 ? block->fov_kind3 : kind == 4 ? block->fov_kind4 : block->fov_kind5;

@@ -1,5 +1,5 @@
-// The host's memory that the plugin reads and writes: its game object, the
-// camera block behind the pointer chain, and the two host functions.
+// The host's memory that the plugin reads and writes: its game object and
+// the camera block behind the pointer chain.
 #pragma once
 
 #include <cstddef>
@@ -45,29 +45,3 @@ static_assert(offsetof(CameraBlock, fov_kind5) == 0x3B8);
 
 inline constexpr uint32_t camera_chain_offset_1 = 0x758;  // pointer at cell value + 0x758
 inline constexpr uint32_t camera_chain_offset_2 = 0x10;   // camera block pointer at that + 0x10
-
-// The game mode as last copied from the host by the frame preparation.
-extern int32_t game_mode;
-
-// Fills the camera-kind cell once the chain from the host's pointer cell is complete.
-void find_camera_block();
-
-// The camera block behind the chain now, or null where a link is null.
-CameraBlock* camera_block_now();
-
-// F, the host's field of view in degrees; false when the chain to read it is null.
-bool read_host_fov(const HostGame& host_game, float& fov);
-
-// Widens the host's own view around its two calls, with the engine patch in place
-// only during the second.
-void widen_host_view(HostGame& host_game, float fov);
-
-// Writes one byte of code; reports a refused protection change on stderr.
-void patch_code_byte(uint8_t* address, uint8_t value);
-
-// The running address of HedgeHog3D.dll's address a (for base 0x10000000), or 0
-// when that module is not loaded.
-uintptr_t engine_address(uint32_t a);
-
-// True while rbr_rx reports a BTB stage.
-bool is_btb_stage();

@@ -1,9 +1,17 @@
 #include "host/host_layout.h"
 
-#include "plugin/host_address.h"
+#include <windows.h>
 
-// Static initialisation: before the host can call RBR_CreatePlugin.
-const uintptr_t host_render_scene_function = host_address(render_scene_address);
-const uintptr_t host_camera_chain_cell = host_address(camera_chain_cell_address);
-const uintptr_t host_set_view_fov_function = host_address(set_view_fov_address);
-const uintptr_t host_widen_view_function = host_address(widen_view_address);
+#include "log/log.h"
+
+HostAddresses resolve_host_addresses()
+{
+    auto base = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
+    if (base == 0) {
+        debug_log("Could not retrieve RBR base address, this may be bad.");
+        return {};
+    }
+    auto at = [base](uint32_t a) { return base + (a - host_preferred_base); };
+    return {at(render_scene_address), at(camera_chain_cell_address), at(set_view_fov_address),
+            at(widen_view_address)};
+}

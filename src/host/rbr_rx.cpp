@@ -1,17 +1,15 @@
-#include <windows.h>
-
-#include "hooks/device_state.h"
-#include "host/host_game.h"
 #include "host/rbr_rx.h"
 
-bool is_btb_stage()
-{
-    return rx_btb_flag != nullptr && *rx_btb_flag == 1;
-}
+#include <windows.h>
 
-// rbr_rx sets its own render target through this function; sending it to the
-// device keeps its drawing on the target the current pass bound.
-HRESULT WINAPI hooked_rx_render_target(void*, DWORD index, IDirect3DSurface9* surface)
+RxPlugin find_rbr_rx()
 {
-    return device->SetRenderTarget(index, surface);
+    HMODULE rx = GetModuleHandleA("Plugins\\rbr_rx.dll");  // only when the host loaded it
+    if (rx == nullptr)
+        return {};
+    auto base = reinterpret_cast<uintptr_t>(rx);
+    RxPlugin found;
+    found.btb_flag = reinterpret_cast<const volatile uint8_t*>(base + rx_btb_flag_offset);
+    found.render_target_function = *reinterpret_cast<const uint32_t*>(base + rx_render_target_cell_offset);
+    return found;
 }

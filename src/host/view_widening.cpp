@@ -1,11 +1,11 @@
+#include "host/view_widening.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include <windows.h>
 
-#include "host/host_game.h"
-#include "host/host_layout.h"
-#include "plugin/log.h"
+#include "log/log.h"
 
 namespace {
 
@@ -63,17 +63,17 @@ void patch_code_byte(uint8_t* address, uint8_t value)
     VirtualProtect(address, 1, old_protection, &old_protection);
 }
 
-void widen_host_view(HostGame& host_game, float fov)
+void widen_host_view(const HostAddresses& host, HostGame& host_game, float fov)
 {
     void* widener = reinterpret_cast<void*>(static_cast<uintptr_t>(host_game.view_widener));
     host_game.fov = widened_fov;
-    call_host(host_set_view_fov_function, host_game.view_object, 0.0f);
+    call_host(host.set_view_fov_function, host_game.view_object, 0.0f);
     // Without the engine there is no patch site; calling the host unpatched
     // could do what the patch exists to prevent, so that call goes too.
     if (find_patch_site()) {
         for (size_t i = 0; i < culling_patch_size; ++i)
             patch_code_byte(patch_site + i, 0x90);
-        call_host(host_widen_view_function, widener, 0.0f);
+        call_host(host.widen_view_function, widener, 0.0f);
         for (size_t i = 0; i < culling_patch_size; ++i)
             patch_code_byte(patch_site + i, saved_bytes[i]);
     }

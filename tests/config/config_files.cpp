@@ -48,8 +48,7 @@ Config config_of(std::vector<ScreenConfig> screens, bool anti_alias, bool half_h
 void PrintTo(const ScreenConfig& s, std::ostream* out)
 {
     *out << "{x " << s.x << ", y " << s.y << ", w " << s.w << ", h " << s.h << ", cropx " << s.cropx << ", cropy "
-         << s.cropy << ", translate " << s.translatex << " " << s.translatey << " " << s.translatez << ", yaw_offset "
-         << s.yaw_offset << ", angle " << s.angle << ", fov " << s.fov << "}";
+         << s.cropy << ", translate " << s.translatex << " " << s.translatey << " " << s.translatez << ", angle " << s.angle << ", fov " << s.fov << "}";
 }
 
 void PrintTo(const Config& config, std::ostream* out)

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "config/config.h"
+#include "core/config.h"
 
 std::filesystem::path fresh_dir(const std::string& name);
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);

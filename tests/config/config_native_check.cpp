@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "config/config.h"
-#include "config/user_message.h"
+#include "core/config.h"
+#include "core/user_message.h"
 
 namespace {
 

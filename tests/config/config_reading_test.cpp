@@ -146,13 +146,13 @@ TEST_F(ConfigReading, KeyOrderInsideATableDoesNotMatter)
     EXPECT_EQ(a, config_of({{.x = 1, .w = 2, .cropx = 3, .angle = 4, .fov = 5}}));
 }
 
-// The menu's unsaved-changes test relies on this: every field counts, and a
-// NaN never matches, so a record holding one always shows as changed.
+// Every field counts, and a NaN never matches: the menu's unsaved-changes
+// test therefore compares the written text, not the records.
 TEST(ConfigEquality, EveryFieldCountsAndNanNeverMatches)
 {
     const Config base = config_of({{.x = 1}, {.x = 2}});
     Config changed = base;
-    changed.screens[1].yaw_offset = 0.5;
+    changed.screens[1].angle = 0.5;
     EXPECT_NE(changed, base);
     changed = base;
     changed.side_monitors_half_hz_btb_only = false;

@@ -61,7 +61,7 @@ TEST_F(ConfigSaving, ThreeScreensAreWrittenExactly)
     constexpr double inf = std::numeric_limits<double>::infinity();
     Config config = config_of({{.x = 0, .y = 0, .w = 2560, .h = 1440, .translatex = 0.1f, .angle = 30, .fov = 0.1},
                                {.x = -2560, .w = 1920, .h = 1080, .cropx = 12, .cropy = -3, .translatez = -0.5f,
-                                .yaw_offset = 0.75, .angle = inf, .fov = -inf},
+                                .angle = inf, .fov = -inf},
                                {.x = 2147483647, .y = -2147483648, .translatey = std::nanf(""), .angle = std::nan("")}},
                               false, true, false);
     std::filesystem::path path = fresh_dir("three") / "Wraparc.toml";
@@ -115,12 +115,11 @@ TEST_F(ConfigSaving, ThreeScreensAreWrittenExactly)
     std::erase(lf, '\r');
     EXPECT_EQ(lf, config_text(config)) << "config_text is the file without the carriage returns";
 
-    // Read back: everything but yaw_offset, with the NaNs still NaN.
+    // Read back: everything, with the NaNs still NaN.
     Config loaded = load_config(path, 1, 1, 1, 1);
     ASSERT_EQ(loaded.screens.size(), 3u);
     EXPECT_TRUE(std::isnan(loaded.screens[2].translatey));
     EXPECT_TRUE(std::isnan(loaded.screens[2].angle));
-    config.screens[1].yaw_offset = 0;
     loaded.screens[2].translatey = config.screens[2].translatey = 0;
     loaded.screens[2].angle = config.screens[2].angle = 0;
     EXPECT_EQ(loaded, config);

@@ -2,8 +2,8 @@
 // behaviour: files holding it read as they should, with no message.
 #include <gtest/gtest.h>
 
-#include "config/toml_guard.h"
 #include "config_files.h"
+#include "core/toml_guard.h"
 #include "support/message_box_watcher.h"
 
 namespace {

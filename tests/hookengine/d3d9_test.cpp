@@ -7,8 +7,8 @@
 
 #include <windows.h>
 
-#include "MinHook.h"
 #include "hooks/d3d9_abi.h"
+#include "MinHook.h"
 
 namespace {
 

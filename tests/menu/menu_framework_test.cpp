@@ -4,9 +4,10 @@
 
 #include <functional>
 
-#include "menu/menu.h"
-#include "menu/menu_page.h"
-#include "menu/plugin_menus.h"
+#include "entry/menu.h"
+#include "entry/menu_page.h"
+#include "entry/plugin_menus.h"
+#include "entry/wraparc.h"
 #include "support/debug_capture.h"
 
 #include "recording_game.h"
@@ -180,16 +181,18 @@ TEST(MenuFailures, EmptyFunctionsThrowInsideAndNothingEscapesToTheHost)
     EXPECT_THROW(empty_action.select(), std::bad_function_call);
 
     start_debug_capture();
+    IPlugin* plugin = create_plugin(&game);  // the host's way in, through the plugin's guards
     clear_debug_lines();
     Menu broken("broken", {MenuEntry{.position = std::pair{65.0f, 70.0f}}, line(a)});
     {
         ShownMenu shown(broken);
-        EXPECT_NO_THROW(draw_menu_page(game));
-        EXPECT_NO_THROW(handle_menu_input(false, false, false, false, true));
+        EXPECT_THROW(draw_menu_page(game), std::bad_function_call);
+        EXPECT_NO_THROW(plugin->draw_frontend_page());
+        EXPECT_NO_THROW(plugin->handle_frontend_input(0, 0, 0, 0, 0, 1));
     }
     {
         ShownMenu shown(empty_action);
-        EXPECT_NO_THROW(handle_menu_input(false, false, false, false, true));
+        EXPECT_NO_THROW(plugin->handle_frontend_input(0, 0, 0, 0, 0, 1));
     }
     std::vector<std::string> lines = debug_lines();
     ASSERT_EQ(lines.size(), 2u);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "menu/license_lines.h"
+#include "entry/license_lines.h"
 #include "support/debug_capture.h"
 #include "support/message_box_watcher.h"
 #include "support/plugin_under_test.h"

@@ -2,14 +2,16 @@
 // records and files, and the licence table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
 #include <windows.h>
 
-#include "config/config.h"
-#include "menu/license_lines.h"
-#include "menu/plugin_menus.h"
+#include "core/config.h"
+#include "entry/license_lines.h"
+#include "entry/plugin_menus.h"
+#include "frame/session.h"
 #include "support/message_box_watcher.h"
 #include "support/plugin_under_test.h"
 
@@ -42,18 +44,18 @@ TEST(HalfRateMode, CycleWritesBothSwitches)
         {true, false, true, false, false, "OFF"},
         {true, false, false, true, true, "BTB only"},
     };
-    Config before = current_config;
+    Config before = session().config;
     for (const Case& c : cases) {
-        current_config.side_monitors_half_hz = c.half;
-        current_config.side_monitors_half_hz_btb_only = c.btb_only;
+        session().config.side_monitors_half_hz = c.half;
+        session().config.side_monitors_half_hz_btb_only = c.btb_only;
         cycle_half_fps_mode(c.forwards);
         SCOPED_TRACE(std::to_string(c.half) + std::to_string(c.btb_only) + (c.forwards ? " forwards" : " backwards"));
-        EXPECT_EQ(current_config.side_monitors_half_hz, c.half_after);
-        EXPECT_EQ(current_config.side_monitors_half_hz_btb_only, c.btb_only_after);
+        EXPECT_EQ(session().config.side_monitors_half_hz, c.half_after);
+        EXPECT_EQ(session().config.side_monitors_half_hz_btb_only, c.btb_only_after);
         EXPECT_EQ(half_fps_word(), c.word_after);
         EXPECT_EQ(main_menu.menu_entries[0].text(), std::string("Run side monitors with half FPS: ") + c.word_after);
     }
-    current_config = before;
+    session().config = before;
 }
 
 TEST(HalfRateMode, WordsOfTheFourStates)
@@ -62,13 +64,13 @@ TEST(HalfRateMode, WordsOfTheFourStates)
         bool half, btb_only;
         const char* word;
     } cases[] = {{false, false, "OFF"}, {false, true, "OFF"}, {true, true, "BTB only"}, {true, false, "ON"}};
-    Config before = current_config;
+    Config before = session().config;
     for (const Case& c : cases) {
-        current_config.side_monitors_half_hz = c.half;
-        current_config.side_monitors_half_hz_btb_only = c.btb_only;
+        session().config.side_monitors_half_hz = c.half;
+        session().config.side_monitors_half_hz_btb_only = c.btb_only;
         EXPECT_EQ(half_fps_word(), c.word);
     }
-    current_config = before;
+    session().config = before;
 }
 
 class SaveEntry : public testing::Test {
@@ -80,11 +82,11 @@ protected:
         dir = make_temp_dir("save");
         ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
         CreateDirectoryA("Plugins", nullptr);
-        current_config = Config{};
-        current_config.screens = {ScreenConfig{.w = 1920, .h = 1080},
+        session().config = Config{};
+        session().config.screens = {ScreenConfig{.w = 1920, .h = 1080},
                                   ScreenConfig{.x = 1920, .w = 1920, .h = 1080, .angle = 45},
                                   ScreenConfig{.x = -1920, .w = 1920, .h = 1080, .angle = -45}};
-        saved_config = current_config;
+        session().saved_config = session().config;
     }
     void TearDown() override { SetCurrentDirectoryA(WRAPARC_BUILD_DIR); }
 
@@ -94,28 +96,33 @@ protected:
     std::string dir;
 };
 
-TEST_F(SaveEntry, YawOffsetCountsAsAChange)
+TEST_F(SaveEntry, WhiteExactlyWhenSavingWouldChangeTheFile)
 {
     EXPECT_EQ(colour(), grey);
-    current_config.screens[1].yaw_offset = 0.785;
-    EXPECT_EQ(colour(), white) << "the projection update's yaw is part of the record";
+    session().config.screens[1].angle = std::nan("");
+    session().saved_config = session().config;
+    EXPECT_EQ(colour(), grey) << "a NaN as read from the file is no change";
+    session().config.screens[1].angle = -0.0;
+    session().saved_config.screens[1].angle = 0.0;
+    EXPECT_EQ(colour(), white) << "-0 is written as -0.0";
+    session().config.screens[1].angle = 45;
+    EXPECT_EQ(colour(), white);
+    session().config.screens[1].w = 0;
     press_save();
     EXPECT_EQ(colour(), grey);
-    EXPECT_EQ(saved_config.screens[1].yaw_offset, 0.785) << "copied whole, not reread from the file";
-    current_config.screens[2].yaw_offset = -0.785;
-    EXPECT_EQ(colour(), white);
-    current_config.screens[2].yaw_offset = 0;
-    EXPECT_EQ(colour(), grey);
+    Config reread = load_config("Plugins\\Wraparc.toml", 0, 0, 800, 600);
+    EXPECT_EQ(reread.screens[1].w, 0) << "the file's zero, not a size completed for some back buffer";
+    EXPECT_EQ(reread.screens[1].h, 1080);
 }
 
 TEST_F(SaveEntry, SavedFileHoldsTheSwitches)
 {
-    current_config.side_monitors_half_hz = false;
-    current_config.anti_alias_center_screen_only = false;
+    session().config.side_monitors_half_hz = false;
+    session().config.anti_alias_center_screen_only = false;
     EXPECT_EQ(colour(), white);
     press_save();
     EXPECT_EQ(colour(), grey);
-    EXPECT_EQ(saved_config, current_config);
+    EXPECT_EQ(session().saved_config, session().config);
     Config reread = load_config("Plugins\\Wraparc.toml", 0, 0, 800, 600);
     EXPECT_FALSE(reread.side_monitors_half_hz);
     EXPECT_FALSE(reread.anti_alias_center_screen_only);
@@ -128,11 +135,11 @@ TEST_F(SaveEntry, SavedFileHoldsTheSwitches)
 TEST_F(SaveEntry, FailedSaveChangesNothingAndShowsNothing)
 {
     ASSERT_TRUE(CreateDirectoryA("Plugins\\Wraparc.toml", nullptr));
-    const Config saved_before = saved_config;
-    current_config.side_monitors_half_hz_btb_only = false;
+    const Config saved_before = session().saved_config;
+    session().config.side_monitors_half_hz_btb_only = false;
     press_save();
     EXPECT_EQ(colour(), white);
-    EXPECT_EQ(saved_config, saved_before);
+    EXPECT_EQ(session().saved_config, saved_before);
     Sleep(200);
     EXPECT_TRUE(message_boxes().empty());
 }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "plugin/host_interface.h"
+#include "entry/host_interface.h"
 #include "support/plugin_under_test.h"
 
 class RecordingGame final : public IGame {

@@ -1,8 +1,8 @@
 // Composition rectangles, size completion and the half-rate rule.
 #include <gtest/gtest.h>
 
-#include "render/half_rate.h"
-#include "render/layout.h"
+#include "core/layout.h"
+#include "core/projection.h"
 
 namespace {
 
@@ -96,6 +96,38 @@ TEST(Layout, HalfRateTable)
             EXPECT_FALSE(half_rate_leaves_out(3 - skip, skip, config, c.btb));
         }
     }
+}
+
+// The resolved screens keep the file's record apart: zero sizes complete from
+// the back buffer, the side screens turn by screen 0's horizontal field of
+// view once the host's is known, and the record itself stays as read.
+TEST(Layout, ResolvedScreensComeFromTheFileTheBackBufferAndTheFieldOfView)
+{
+    Config config;
+    config.screens = {screen(640, 0, 0), screen(0, 0, 0), screen(1280, 800, 0)};
+    const Config as_read = config;
+    ResolvedScreens resolved;
+    resolve_screens(config, 640, 360, 0.0f, 1, resolved);
+    EXPECT_EQ(config, as_read);
+    ASSERT_EQ(resolved.screens.size(), 3u);
+    EXPECT_EQ(resolved.screens[1].w, 640);
+    EXPECT_EQ(resolved.screens[2].w, 800);
+    EXPECT_EQ(resolved.screens[2].h, 360);
+    EXPECT_EQ(resolved.output_width, 640u + 640u + 800u);
+    EXPECT_EQ(resolved.output_height, 360u);
+    for (double yaw : resolved.yaw_offset)
+        EXPECT_EQ(yaw, 0.0) << "no field of view yet: every camera looks ahead";
+
+    const ScreenConfig* storage = resolved.screens.data();
+    resolve_screens(config, 480, 270, 75.0f, 1, resolved);  // a Reset to a smaller size, then a frame
+    EXPECT_EQ(resolved.screens.data(), storage) << "no new storage: frames allocate nothing";
+    EXPECT_EQ(resolved.screens[1].w, 480) << "the zero follows the game";
+    EXPECT_EQ(resolved.screens[2].w, 800);
+    EXPECT_EQ(resolved.output_width, 480u + 480u + 800u);
+    // 75 degrees over 4:3 is 56.25 degrees vertically; at 16:9 that is 90 degrees across.
+    EXPECT_EQ(resolved.yaw_offset[0], 0.0);
+    EXPECT_NEAR(resolved.yaw_offset[1] * 180.0 / 3.141592653589793, 87.08, 0.01);
+    EXPECT_EQ(resolved.yaw_offset[2], resolved.yaw_offset[1]);
 }
 
 }  // namespace

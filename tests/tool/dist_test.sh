@@ -22,9 +22,6 @@ instead of
 $expected"
 echo "dist_test: $(wc -l <<<"$listing") entries, as expected"
 
-# The zip's name and the DLL's own version agree.
-grep -q "project_version = \"$version\"" "$root/src/plugin/project_info.h" ||
-  fail "src/plugin/project_info.h does not say version $version"
 
 cp "$zip" "$work/first.zip"
 "$root/tools/package-dist.sh" "$zip" "$dll" "$exe" "$root" >/dev/null

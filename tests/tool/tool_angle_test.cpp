@@ -7,7 +7,7 @@
 
 #include "bezel_angle.h"
 #include "check.h"
-#include "config/config.h"
+#include "core/config.h"
 
 namespace {
 

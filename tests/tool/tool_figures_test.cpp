@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "check.h"
-#include "render/layout.h"
+#include "core/layout.h"
 
 // Readable gtest failures.
 void PrintTo(const PixelRect& r, std::ostream* out)

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "render/projection.h"
+#include "core/projection.h"
 
 namespace {
 

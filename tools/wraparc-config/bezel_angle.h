@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "config/config.h"
+#include "core/config.h"
 
 struct MonitorSetup {
     double picture_width_mm = 0;  // P: the visible picture of one monitor

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <numbers>
 
+#include "core/projection.h"
 #include "plugin_messages.h"
 #include "report.h"
-#include "render/projection.h"
 
 namespace {
 
@@ -285,21 +285,19 @@ CheckReport check_config_text(std::string_view text, const CheckOptions& options
     std::vector<ScreenSource> sources = std::move(inspection.screens);
     if (sources.size() < loaded.screens.size())
         sources.clear();  // the fallback screen, which comes from no table
-    Config current = loaded;
-    complete_screen_sizes(current.screens, options.width, options.height);
-    const int32_t w0 = current.screens[0].w, h0 = current.screens[0].h;
+    ResolvedScreens current;
+    resolve_screens(loaded, options.width, options.height, options.fov, options.game_mode, current);
     float v = vertical_fov(options.fov, options.game_mode);
     int32_t offset = composition_offset(current.screens);
     for (std::size_t i = 0; i < current.screens.size(); ++i) {
         ScreenReport s;
         s.screen = current.screens[i];
-        if (i != 0 && options.fov != 0.0f)  // F = 0: the plugin skips the update
-            s.screen.yaw_offset = side_yaw_offset(v, w0, h0);
+        s.yaw_offset = current.yaw_offset[i];
         if (i < sources.size()) {
             s.line = sources[i].line;
             s.table_number = sources[i].table_number;
         }
-        s.yaw_degrees = degrees(screen_yaw(s.screen.angle, s.screen.yaw_offset, int32_t(i)));
+        s.yaw_degrees = degrees(screen_yaw(s.screen.angle, s.yaw_offset, int32_t(i)));
         s.vertical_fov_degrees = degrees(float(s.screen.fov) + v);
         s.source = source_rect(s.screen);
         s.dest = dest_rect(s.screen, offset);
@@ -308,8 +306,8 @@ CheckReport check_config_text(std::string_view text, const CheckOptions& options
     report.config.screens.clear();
     for (const ScreenReport& s : report.screens)
         report.config.screens.push_back(s.screen);
-    report.output_width = output_width(current.screens);
-    report.output_height = uint32_t(std::max(h0, 0));
+    report.output_width = current.output_width;
+    report.output_height = current.output_height;
     const ScreenConfig& leftmost = current.screens[leftmost_screen(current.screens)];
     report.window = {leftmost.x, 0, int32_t(int64_t(leftmost.x) + report.output_width), int32_t(report.output_height)};
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "config/config.h"
+#include "core/config.h"
+#include "core/layout.h"
 #include "file_inspection.h"
-#include "render/layout.h"
 
 struct CheckOptions {
     int32_t width = 1920;  // the game's resolution: the host's back buffer
@@ -22,7 +22,8 @@ struct CheckOptions {
 
 // One screen as the plugin holds it while drawing.
 struct ScreenReport {
-    ScreenConfig screen;         // after defaults and size completion, yaw_offset set
+    ScreenConfig screen;         // after defaults and size completion
+    double yaw_offset = 0;       // radians, as the plugin turns this screen
     int32_t line = 0;            // its table's header line; 0 for the fallback screen
     int32_t table_number = 0;    // 1-based within its array; 0 for the fallback screen
     double yaw_degrees = 0;      // total yaw, positive to the left

@@ -15,7 +15,7 @@
 #define TOML_ASSERT_ASSUME(expr) static_cast<void>(0)
 #include <toml++/toml.h>
 
-#include "config/toml_guard.h"
+#include "core/toml_guard.h"
 
 namespace {
 

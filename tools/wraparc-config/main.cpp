@@ -11,7 +11,8 @@
 
 #include "bezel_angle.h"
 #include "check.h"
-#include "config/config.h"
+#include "core/config.h"
+#include "core/project_info.h"
 #include "picture.h"
 #include "report.h"
 
@@ -257,7 +258,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == "--version") {
-        std::printf("wraparc-config %s\n", WRAPARC_VERSION);
+        std::printf("wraparc-config %s\n", project_version);
         return 0;
     }
     return usage_error(command.empty() ? "no command" : "unknown command " + std::string(command));

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "config/user_message.h"
+#include "core/user_message.h"
 
 namespace {
 

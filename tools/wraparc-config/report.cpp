@@ -129,7 +129,7 @@ std::string report_text(const CheckReport& r)
         const ScreenReport& s = r.screens[i];
         out += "yaw of screen " + std::to_string(i) + ": " + fixed(s.yaw_degrees, 2) + " degrees";
         if (i != 0)
-            out += " (" + fixed(s.screen.yaw_offset * 180.0 / 3.141592653589793, 2) +
+            out += " (" + fixed(s.yaw_offset * 180.0 / 3.141592653589793, 2) +
                    " centre screen's horizontal FOV + " + number_text(s.screen.angle) + " angle" +
                    (i == 2 ? ", turned right" : ", turned left") + ")";
         out += ", vertical FOV " + fixed(s.vertical_fov_degrees, 2) + " degrees\n";
@@ -173,7 +173,7 @@ std::string report_json(const CheckReport& r)
                std::to_string(c.cropy) + ", \"angle\": " + json_number(c.angle) + ", \"fov\": " +
                json_number(c.fov) + ", \"translatex\": " + json_number(c.translatex) + ", \"translatey\": " +
                json_number(c.translatey) + ", \"translatez\": " + json_number(c.translatez) +
-               ", \"yaw_offset\": " + json_number(c.yaw_offset) + ", \"yaw_degrees\": " +
+               ", \"yaw_offset\": " + json_number(s.yaw_offset) + ", \"yaw_degrees\": " +
                json_number(s.yaw_degrees) + ", \"vertical_fov_degrees\": " + json_number(s.vertical_fov_degrees) +
                ", \"source\": " + rect_json(s.source) + ", \"dest\": " + rect_json(s.dest) + "}";
     }

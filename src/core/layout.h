@@ -1,0 +1,51 @@
+// Where each screen's image comes from and goes in the composed output, and
+// which screens a frame draws. Pure arithmetic on the configuration, shared
+// with the checker tool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/config.h"
+
+struct PixelRect {
+    int32_t left, top, right, bottom;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The screens as the plugin draws them for one back buffer and field of view.
+struct ResolvedScreens {
+    std::vector<ScreenConfig> screens;       // the file's screens, sizes completed
+    double yaw_offset[max_screens] = {};     // radians; side screens only, 0 until the field of view is known
+    uint32_t output_width = 0;               // the output swap chain's back buffer
+    uint32_t output_height = 0;
+};
+
+// Resolves config for a width x height back buffer and the host's field of
+// view (degrees; 0 while unknown) in game_mode, into out. Reuses out's storage:
+// no allocation once out has held as many screens.
+void resolve_screens(const Config& config, int32_t width, int32_t height, float host_fov, int32_t game_mode,
+                     ResolvedScreens& out);
+
+// Screen 0 takes the back buffer's size; a later screen's zero w or h takes screen 0's.
+void complete_screen_sizes(std::vector<ScreenConfig>& screens, int32_t width, int32_t height);
+
+// Sum of all screens' w: the output swap chain's width (0 when that sum is not positive).
+uint32_t output_width(const std::vector<ScreenConfig>& screens);
+
+// Index of the screen with the smallest x, the first of equals.
+std::size_t leftmost_screen(const std::vector<ScreenConfig>& screens);
+
+// The shown part of the screen's rendered image.
+PixelRect source_rect(const ScreenConfig& screen);
+
+// Where that part lands in the output's back buffer; offset moves the leftmost screen to column 0.
+PixelRect dest_rect(const ScreenConfig& screen, int32_t offset);
+
+// The offset that dest_rect needs: minus the leftmost screen's x.
+int32_t composition_offset(const std::vector<ScreenConfig>& screens);
+
+// True when screen `index` is left out this frame at half rate; `skip`
+// alternates 1, 2.
+bool half_rate_leaves_out(int32_t index, int32_t skip, const Config& config, bool btb_stage);

@@ -1,0 +1,140 @@
+#include "entry/plugin_menus.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "core/config.h"
+#include "core/project_info.h"
+#include "entry/license_lines.h"
+#include "entry/wraparc.h"
+#include "frame/session.h"
+
+namespace {
+
+// Relative to the host's current directory, the game folder.
+constexpr const char* config_path = "Plugins\\Wraparc.toml";
+
+// Values that save to the same text: a NaN read from the file is no change,
+// and -0 is not 0. Compared field by field, as the page does every frame
+// it is shown, without allocating.
+template <typename T>
+bool same(T a, T b)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+    else
+        return a == b;
+}
+
+bool same_as_written(const Config& a, const Config& b)
+{
+    if (a.screens.size() != b.screens.size() || a.anti_alias_center_screen_only != b.anti_alias_center_screen_only ||
+        a.side_monitors_half_hz != b.side_monitors_half_hz ||
+        a.side_monitors_half_hz_btb_only != b.side_monitors_half_hz_btb_only)
+        return false;
+    for (std::size_t i = 0; i < a.screens.size(); ++i) {
+        const ScreenConfig& p = a.screens[i];
+        const ScreenConfig& q = b.screens[i];
+        if (!(same(p.x, q.x) && same(p.y, q.y) && same(p.w, q.w) && same(p.h, q.h) && same(p.cropx, q.cropx) &&
+              same(p.cropy, q.cropy) && same(p.translatex, q.translatex) && same(p.translatey, q.translatey) &&
+              same(p.translatez, q.translatez) && same(p.angle, q.angle) && same(p.fov, q.fov)))
+            return false;
+    }
+    return true;
+}
+
+const char* on_off(bool on)
+{
+    return on ? "ON" : "OFF";
+}
+
+void flip_anti_aliasing()
+{
+    session().config.anti_alias_center_screen_only = !session().config.anti_alias_center_screen_only;
+}
+
+std::vector<MenuEntry> main_entries()
+{
+    return {
+        {.text = [] { return "Run side monitors with half FPS: " + half_fps_word(); },
+         .description = {"For better performance it is recommended to enable this setting",
+                         "at least for BTB stages."},
+         .menu_color = 3,
+         .position = std::pair{65.0f, 70.0f},
+         .left = [] { cycle_half_fps_mode(false); },
+         .right = [] { cycle_half_fps_mode(true); },
+         .select = [] { cycle_half_fps_mode(true); }},
+        {.text = [] {
+             return std::string("Limit anti-aliasing to center screen: ") +
+                    on_off(session().config.anti_alias_center_screen_only);
+         },
+         .description = {"If anti-aliasing is enabled, apply it to center screen only.",
+                         "This will improve performance on cost of graphics on side monitors.",
+                         "Requires game restart to take an effect."},
+         .left = flip_anti_aliasing,
+         .right = flip_anti_aliasing,
+         .select = flip_anti_aliasing},
+        {.text = id("Licenses"),
+         .description = {"License information of open source libraries used in the plugin's implementation."},
+         .select = [] { set_current_menu(1); }},
+        {.text = id("Save the current config to Wraparc.toml"), .color = save_color, .select = save_current_config},
+    };
+}
+
+LicenseMenu make_license_menu()
+{
+    LicenseMenu menu("Wraparc licenses");
+    for (const char* const& line : license_lines)
+        menu.menu_entries.push_back({.text = id(line), .font = 0, .menu_color = 3});
+    return menu;
+}
+
+}  // namespace
+
+Menu main_menu(plugin_title, main_entries());
+LicenseMenu license_menu = make_license_menu();
+
+std::string half_fps_word()
+{
+    if (!session().config.side_monitors_half_hz)
+        return "OFF";
+    return session().config.side_monitors_half_hz_btb_only ? "BTB only" : "ON";
+}
+
+void cycle_half_fps_mode(bool forwards)
+{
+    bool& half = session().config.side_monitors_half_hz;
+    bool& btb_only = session().config.side_monitors_half_hz_btb_only;
+    if (!half) {
+        half = true;
+        btb_only = forwards;
+    } else if (btb_only) {
+        btb_only = false;
+        half = forwards;
+    } else if (forwards) {
+        half = false;
+    } else {
+        btb_only = true;
+    }
+}
+
+Color save_color()
+{
+    const Session& s = session();
+    if (same_as_written(s.config, s.saved_config))
+        return {0.5f, 0.5f, 0.5f, 1.0f};
+    return {1.0f, 1.0f, 1.0f, 1.0f};
+}
+
+void save_current_config()
+{
+    Session& s = session();
+    if (save_config(s.config, config_path))
+        s.saved_config = s.config;
+}
+
+std::string footer_text()
+{
+    return std::string("Wraparc ") + project_version + " - " + project_url;
+}

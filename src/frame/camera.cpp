@@ -1,0 +1,71 @@
+#include "frame/camera.h"
+
+#include "core/projection.h"
+#include "host/camera_block.h"
+#include "host/view_widening.h"
+
+namespace {
+
+// The current screen's camera: identities outside the passes.
+glm::mat4 screen_turn(const FrameState& frame, const GameDevice& game)
+{
+    if (!frame.in_screen_pass || !frame.current_screen)
+        return glm::mat4(1.0f);
+    auto index = std::size_t(*frame.current_screen);
+    const ScreenConfig& screen = game.screens.screens[index];
+    glm::mat4 rotation = yaw_rotation(screen_yaw(screen.angle, game.screens.yaw_offset[index], int32_t(index)),
+                                      mode_view_adjustment(frame.game_mode));
+    return screen_shift(screen.translatex, screen.translatey, screen.translatez) * rotation;
+}
+
+}  // namespace
+
+void set_game_mode(FrameState& frame, int32_t mode)
+{
+    if (mode != frame.game_mode) {
+        frame.game_mode = mode;
+        frame.camera_changed();  // game mode 3 pitches the view
+    }
+}
+
+bool camera_available(const FrameState& frame)
+{
+    return !frame.in_screen_pass || (frame.current_screen.has_value() && frame.pass_has_screen);
+}
+
+const CameraProducts& camera_products(FrameState& frame, const GameDevice& game)
+{
+    CameraProducts& products = frame.products;
+    if (products.generation == frame.camera_generation)
+        return products;
+    products.projection = frame.screen_projections[frame.current_screen.value_or(0)];
+    products.turn = screen_turn(frame, game);
+    products.c0_usable = frame.game_projection_invertible;
+    if (products.c0_usable)
+        products.c0_transposed = glm::transpose(products.projection * products.turn * frame.game_projection_inverse);
+    products.c20_transposed = glm::transpose(products.turn);
+    products.generation = frame.camera_generation;
+    return products;
+}
+
+void update_projections(Session& s, GameDevice& game, HostGame& host_game)
+{
+    // The host fills its camera late; never read through a null link.
+    float fov = 0.0f;
+    if (!read_host_fov(s.host, host_game, fov) || host_game.view_widener == 0)
+        return;
+    if (fov == 0.0f)
+        return;
+    FrameState& frame = s.frame;
+    resolve_screens(s.config, int32_t(game.host_width), int32_t(game.host_height), fov, frame.game_mode,
+                    game.screens);
+    const std::vector<ScreenConfig>& screens = game.screens.screens;
+    float v = vertical_fov(fov, frame.game_mode);
+    float zn = clamp_near_plane(host_game.near_plane);
+    host_game.near_plane = zn;
+    for (std::size_t i = 0; i < screens.size(); ++i)
+        frame.screen_projections[i] = screen_projection(v, screens[i].fov, zn, screens[0].w, screens[0].h);
+    frame.camera_changed();
+    if (!s.rbr_rx.btb_stage())
+        widen_host_view(s.host, host_game, fov);
+}

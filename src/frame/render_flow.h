@@ -1,0 +1,12 @@
+// The frame's two ends: one pass per screen for the host's scene call, and
+// the composition at Present; rbr_rx's render-target calls go to the device.
+#pragma once
+
+#include <d3d9.h>
+
+void __thiscall hooked_render_scene(void* host_game);
+
+HRESULT WINAPI hooked_present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
+                              HWND dest_window_override, const RGNDATA* dirty_region);
+
+HRESULT WINAPI hooked_rx_render_target(void* object, DWORD index, IDirect3DSurface9* surface);

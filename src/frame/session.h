@@ -1,0 +1,126 @@
+// Everything the plugin keeps between calls from the game, in one owner.
+//
+// A GameDevice holds one game device and what we made for it; a new device
+// for the game's window, or a Reset of the game's device, replaces it whole.
+// FrameState is the per-frame state of the passes and the camera rewriting.
+// Session owns both, the configuration and the host's addresses; there is
+// one, session(), for the process's life (the hooks outlive the plugin object).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <d3d9.h>
+#include <glm/glm.hpp>
+
+#include "core/config.h"
+#include "core/layout.h"
+#include "host/host_layout.h"
+#include "host/rbr_rx.h"
+
+inline constexpr uint32_t recorded_shader_limit = 40;
+
+// The host's first forty vertex shaders on a device, for the BTB filter. No
+// references held; a Reset keeps them (shaders survive it), a new device
+// starts afresh (the old pointers may be reused by unrelated objects).
+struct VertexShaderRecords {
+    IDirect3DVertexShader9* shaders[recorded_shader_limit] = {};
+    uint32_t count = 0;  // every CreateVertexShader through the hook
+
+    void record(IDirect3DVertexShader9* shader);
+    bool is_recorded(const IDirect3DVertexShader9* shader) const;  // plain pointer comparison
+    bool is_last(const IDirect3DVertexShader9* shader) const;      // the fortieth, once there are forty
+};
+
+struct ScreenTarget {
+    IDirect3DSurface9* depth_surface = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+};
+
+class GameDevice {
+public:
+    GameDevice(IDirect3DDevice9* device, HWND window) : device(device), window(window) {}
+    GameDevice(const GameDevice&) = delete;
+    GameDevice& operator=(const GameDevice&) = delete;
+    ~GameDevice() { release_resources(); }
+
+    // Gives back the targets and the output swap chain: every default-pool
+    // resource of ours, as a Reset requires.
+    void release_resources() noexcept;
+
+    // Ready for multi-screen frames: the output exists and the device is not lost.
+    bool ready() const;
+
+    IDirect3DDevice9* device;                          // the game's; no reference of ours
+    HWND window;                                       // the game's focus window
+    IDirect3DSwapChain9* output_swap_chain = nullptr;  // as wide as all screens together
+    std::vector<ScreenTarget> screen_targets;          // one per screen
+    ResolvedScreens screens;                           // the configuration for this back buffer
+    UINT host_width = 0, host_height = 0;              // the size the host asked for
+    UINT handed_width = 0, handed_height = 0;          // the wide size we wrote back in its place
+    VertexShaderRecords vertex_shaders;
+};
+
+// Products of the current camera, combined once per pass or projection change,
+// so that each rewritten shader upload costs one 4x4 product.
+struct CameraProducts {
+    glm::mat4 projection;      // the current screen's entry of the projection table
+    glm::mat4 turn;            // translation · rotation
+    glm::mat4 c0_transposed;   // (projection · turn · inverse host projection)ᵀ
+    glm::mat4 c20_transposed;  // turnᵀ
+    bool c0_usable = false;    // a usable inverse of the host's projection exists
+    uint32_t generation = 0;
+};
+
+struct FrameState {
+    std::optional<int32_t> current_screen;  // whose targets were bound last; never cleared
+    bool in_screen_pass = false;            // true while the passes over the screens run
+    bool pass_has_screen = false;           // this pass's select_screen bound its targets
+
+    glm::mat4 screen_projections[max_screens] = {glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f)};
+    glm::mat4 game_projection{0.0f};          // the host's last projection set during a pass
+    glm::mat4 game_projection_inverse{0.0f};  // valid only while game_projection_invertible
+    bool game_projection_invertible = false;
+    int32_t game_mode = 0;                    // as last copied from the host
+
+    int32_t half_rate_skip = 1;  // the side screen left out next, alternating 1, 2
+    IDirect3DSurface9* saved_render_target = nullptr;  // the host's, for the frame after Present
+    IDirect3DSurface9* saved_depth_surface = nullptr;
+    bool window_placed = false;
+
+    uint32_t camera_generation = 1;  // bumped by camera_changed()
+    CameraProducts products;
+
+    // Anything the camera matrices depend on changed: cached products are stale.
+    void camera_changed() { ++camera_generation; }
+
+    // Gives back the host targets saved for this frame, if any.
+    void release_frame_references();
+};
+
+struct Session {
+    Config config;        // in force: the file's values with the menu's switches as set
+    Config saved_config;  // as last loaded or saved: the menu's unsaved-changes test
+    HostAddresses host;
+    RxPlugin rbr_rx;
+    std::unique_ptr<GameDevice> device;  // the game's device, once created
+    FrameState frame;
+
+    // The game device when self is it; null for any other device.
+    GameDevice* game_device(IDirect3DDevice9* self) const
+    {
+        return device != nullptr && device->device == self ? device.get() : nullptr;
+    }
+};
+
+// Never destroyed: at DLL unload the game's device and our resources on it
+// are long gone, and nothing may be released then.
+union LastingSession {
+    Session value;
+    LastingSession() : value() {}
+    ~LastingSession() {}
+};
+extern LastingSession the_session;
+inline Session& session() { return the_session.value; }
