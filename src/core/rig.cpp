@@ -177,11 +177,20 @@ RigSolution solve_rig(const Rig& rig)
     return solution;
 }
 
-FrustumExtents near_plane_extents(const ScreenGeometry& screen, float zn)
+FrustumExtents near_plane_extents(const FrustumExtents& e, float zn)
 {
-    const FrustumExtents& e = screen.extents;
     double n = zn;
     return {e.left * n, e.right * n, e.bottom * n, e.top * n};
+}
+
+FrustumExtents target_extents(const FrustumExtents& picture, const ShownRect& shown, double target_width,
+                              double target_height)
+{
+    // Tangents run linearly across the pixels, left to right and top to bottom.
+    double per_column = (picture.right - picture.left) / (shown.right - shown.left);
+    double per_row = (picture.top - picture.bottom) / (shown.bottom - shown.top);
+    return {picture.left - shown.left * per_column, picture.left + (target_width - shown.left) * per_column,
+            picture.top - (target_height - shown.top) * per_row, picture.top + shown.top * per_row};
 }
 
 glm::mat4 rig_rotation(const ScreenGeometry& screen)
@@ -192,11 +201,10 @@ glm::mat4 rig_rotation(const ScreenGeometry& screen)
                      glm::vec4(0, 0, 0, 1));
 }
 
-glm::mat4 rig_projection(const ScreenGeometry& screen, float zn, float zf)
+glm::mat4 rig_projection(const FrustumExtents& e, float zn, float zf)
 {
     // D3DXMatrixPerspectiveOffCenterLH with l, r, b, t at the near plane; the
     // near distance cancels out of the first two rows.
-    const FrustumExtents& e = screen.extents;
     double n = zn, f = zf;
     double sx = 2.0 / (e.right - e.left), sy = 2.0 / (e.top - e.bottom);
     double ox = (e.left + e.right) / (e.left - e.right), oy = (e.top + e.bottom) / (e.bottom - e.top);
@@ -206,14 +214,23 @@ glm::mat4 rig_projection(const ScreenGeometry& screen, float zn, float zf)
                      glm::vec4(0, 0, float(-n * f / (f - n)), 0));
 }
 
-HorizontalExtent rig_horizontal_extent(const RigSolution& solution)
+RigExtent rig_extent(const RigSolution& solution)
 {
-    HorizontalExtent extent{INFINITY, -INFINITY};
-    for (const ScreenGeometry& g : solution.screens)
+    RigExtent extent{INFINITY, -INFINITY, INFINITY, -INFINITY};
+    for (const ScreenGeometry& g : solution.screens) {
         for (const glm::dvec3& corner : g.corners) {
             double azimuth = std::atan2(corner.x, corner.z);
             extent.left = std::min(extent.left, azimuth);
             extent.right = std::max(extent.right, azimuth);
         }
+        // Elevation rises toward the top edge; along it, it is steepest where
+        // the edge passes nearest the eye when above it, at an end when below.
+        glm::dvec2 a(g.corners[3].x, g.corners[3].z), b(g.corners[2].x, g.corners[2].z);
+        double nearest = glm::length(a + glm::clamp(-glm::dot(a, b - a) / glm::dot(b - a, b - a), 0.0, 1.0) * (b - a));
+        double farthest = std::max(glm::length(a), glm::length(b));
+        double top = g.corners[3].y, bottom = g.corners[0].y;
+        extent.top = std::max(extent.top, std::atan2(top, top >= 0 ? nearest : farthest));
+        extent.bottom = std::min(extent.bottom, std::atan2(bottom, bottom <= 0 ? nearest : farthest));
+    }
     return extent;
 }

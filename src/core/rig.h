@@ -66,18 +66,31 @@ bool rig_mode_on(const Rig& rig);
 RigSolution solve_rig(const Rig& rig);
 
 // The extents scaled to the near plane, which is parallel to the picture at zn from the eye.
-FrustumExtents near_plane_extents(const ScreenGeometry& screen, float zn);
+FrustumExtents near_plane_extents(const FrustumExtents& extents, float zn);
+
+// The part of the render target that the monitor shows (the screen's source
+// rectangle), in target pixels from its top left corner.
+struct ShownRect {
+    double left, top, right, bottom;
+};
+
+// The extents of the whole target such that the shown part holds exactly the
+// picture's extents: the frame to project with when a screen crops its target
+// or shows a target of another size. The identity when it shows all of it.
+FrustumExtents target_extents(const FrustumExtents& picture, const ShownRect& shown, double target_width,
+                              double target_height);
 
 // Eye space into the monitor's basis: the rotation by `yaw` about y (glm::rotate's sign).
 glm::mat4 rig_rotation(const ScreenGeometry& screen);
 
-// Left-handed off-centre perspective from the monitor's extents, near zn, far zf,
-// Direct3D's depth range; the picture fills clip space's [-1, 1] square.
-glm::mat4 rig_projection(const ScreenGeometry& screen, float zn, float zf);
+// Left-handed off-centre perspective for the extents, near zn, far zf,
+// Direct3D's depth range: the extents fill clip space's [-1, 1] square.
+glm::mat4 rig_projection(const FrustumExtents& extents, float zn, float zf);
 
-// Azimuths (radians, atan2(x, z), left negative) of the leftmost and the
-// rightmost picture edge over the whole rig: what the view must cover sideways.
-struct HorizontalExtent {
-    double left, right;
+// What the whole rig shows, in radians seen from the eye: azimuths (atan2(x, z),
+// left negative) of the leftmost and rightmost picture edge, elevations of the
+// lowest and highest picture point. What a widened view must cover.
+struct RigExtent {
+    double left, right, bottom, top;
 };
-HorizontalExtent rig_horizontal_extent(const RigSolution& solution);
+RigExtent rig_extent(const RigSolution& solution);

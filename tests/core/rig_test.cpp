@@ -119,8 +119,8 @@ PhysicalScreen physical_screen(const Rig& rig, const RigScreen& screen)
     return {side_monitor(rig, side_layout(rig, screen, mount), screen.side == RigSide::right), mount};
 }
 
-// Where the ray from the eye along `direction` meets the picture, in pixels
-// from its top left corner; none when it misses.
+// Where the ray from the eye along `direction` meets the picture, as parts of
+// its width and height from its top left corner; none when it misses.
 std::optional<glm::dvec2> ray_cast(const Monitor& m, const glm::dvec3& direction)
 {
     glm::dvec3 right = m.bottom_right - m.bottom_left, up = m.top_left - m.bottom_left;
@@ -132,7 +132,16 @@ std::optional<glm::dvec2> ray_cast(const Monitor& m, const glm::dvec3& direction
     double a = solution.x, b = solution.y, t = solution.z;
     if (t <= 0 || a < 0 || a > 1 || b < 0 || b > 1)
         return std::nullopt;
-    return glm::dvec2(a * pixels_x, (1 - b) * pixels_y);
+    return glm::dvec2(a, 1 - b);
+}
+
+// The whole target shown, or a part of it (a screen with a crop or of its own size).
+const ShownRect whole_target{0, 0, pixels_x, pixels_y};
+const ShownRect cropped{300, 20, 1900, 920};
+
+glm::dvec2 target_pixel(const ShownRect& shown, const glm::dvec2& on_picture)
+{
+    return {shown.left + on_picture.x * (shown.right - shown.left), shown.top + on_picture.y * (shown.bottom - shown.top)};
 }
 
 // The host's camera: turned and moved in the world, so that world directions
@@ -151,17 +160,18 @@ struct Projected {
     double w;
 };
 
-Projected project(const ScreenGeometry& g, const glm::vec4& world)
+Projected project(const ScreenGeometry& g, const glm::vec4& world, const ShownRect& shown = whole_target)
 {
-    glm::vec4 clip = rig_projection(g, near_distance, far_distance) * rig_rotation(g) * host_view * world;
+    FrustumExtents extents = target_extents(g.extents, shown, pixels_x, pixels_y);
+    glm::vec4 clip = rig_projection(extents, near_distance, far_distance) * rig_rotation(g) * host_view * world;
     double x = clip.x / clip.w, y = clip.y / clip.w;
     return {{(x + 1) / 2 * pixels_x, (1 - y) / 2 * pixels_y}, clip.w};
 }
 
-bool inside(const Projected& p, double margin)
+bool inside(const Projected& p, double margin, const ShownRect& shown = whole_target)
 {
-    return p.w > 0 && p.pixel.x > margin && p.pixel.x < pixels_x - margin && p.pixel.y > margin &&
-           p.pixel.y < pixels_y - margin;
+    return p.w > 0 && p.pixel.x > shown.left + margin && p.pixel.x < shown.right - margin &&
+           p.pixel.y > shown.top + margin && p.pixel.y < shown.bottom - margin;
 }
 
 struct RayCase {
@@ -180,47 +190,56 @@ std::vector<RayCase> ray_cases()
 
 // Directions over the whole rig: each that meets a monitor lands on its ray's
 // pixel on that screen, and each that meets a frame or nothing lands on no screen.
+void check_directions(const Rig& rig, const ShownRect& shown)
+{
+    RigSolution solution = solve_rig(rig);
+    ASSERT_EQ(solution.error, "");
+    ASSERT_EQ(solution.screens.size(), rig.screens.size());
+    std::vector<PhysicalScreen> physical;
+    for (const RigScreen& screen : rig.screens)
+        physical.push_back(physical_screen(rig, screen));
+    std::vector<int> hits(physical.size(), 0);
+    int frame_hits = 0;
+    double worst = 0.0;
+    for (double azimuth = -110.0; azimuth <= 110.0; azimuth += 0.5)
+        for (double elevation = -25.0; elevation <= 25.0; elevation += 2.5) {
+            double a = radians(azimuth), e = radians(elevation);
+            glm::dvec3 direction(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a));
+            glm::vec4 world = world_point(direction, 5000.0);
+            bool any = false;
+            for (std::size_t i = 0; i < physical.size(); ++i) {
+                std::optional<glm::dvec2> on_picture = ray_cast(physical[i].monitor, direction);
+                Projected got = project(solution.screens[i], world, shown);
+                if (on_picture) {
+                    any = true;
+                    ++hits[i];
+                    ASSERT_GT(got.w, 0.0);
+                    double error = glm::length(got.pixel - target_pixel(shown, *on_picture));
+                    worst = std::max(worst, error);
+                    EXPECT_LT(error, 0.5) << "screen " << i << " at " << azimuth << ", " << elevation;
+                } else {
+                    EXPECT_FALSE(inside(got, 0.5, shown)) << "screen " << i << " at " << azimuth << ", " << elevation;
+                }
+            }
+            // Between the pictures at eye height only frames are seen.
+            if (!any && std::abs(elevation) < 10.0 && std::abs(azimuth) < 60.0)
+                ++frame_hits;
+        }
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        EXPECT_GT(hits[i], 200) << "screen " << i;
+    EXPECT_GT(frame_hits, 0);
+    EXPECT_LT(worst, 0.01);  // float matrices: far below the half-pixel goal
+}
+
+// Also where the screens show only a part of their targets (a crop, or a
+// screen of its own size).
 TEST(Rig, WorldDirectionsLandOnTheRayCastPixel)
 {
     for (const RayCase& c : ray_cases()) {
         SCOPED_TRACE(c.name);
-        RigSolution solution = solve_rig(c.rig);
-        ASSERT_EQ(solution.error, "");
-        ASSERT_EQ(solution.screens.size(), c.rig.screens.size());
-        std::vector<PhysicalScreen> physical;
-        for (const RigScreen& screen : c.rig.screens)
-            physical.push_back(physical_screen(c.rig, screen));
-        std::vector<int> hits(physical.size(), 0);
-        int frame_hits = 0;
-        double worst = 0.0;
-        for (double azimuth = -110.0; azimuth <= 110.0; azimuth += 0.5)
-            for (double elevation = -25.0; elevation <= 25.0; elevation += 2.5) {
-                double a = radians(azimuth), e = radians(elevation);
-                glm::dvec3 direction(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a));
-                glm::vec4 world = world_point(direction, 5000.0);
-                bool any = false;
-                for (std::size_t i = 0; i < physical.size(); ++i) {
-                    std::optional<glm::dvec2> expected = ray_cast(physical[i].monitor, direction);
-                    Projected got = project(solution.screens[i], world);
-                    if (expected) {
-                        any = true;
-                        ++hits[i];
-                        ASSERT_GT(got.w, 0.0);
-                        double error = glm::length(got.pixel - *expected);
-                        worst = std::max(worst, error);
-                        EXPECT_LT(error, 0.5) << "screen " << i << " at " << azimuth << ", " << elevation;
-                    } else {
-                        EXPECT_FALSE(inside(got, 0.5)) << "screen " << i << " at " << azimuth << ", " << elevation;
-                    }
-                }
-                // Between the pictures at eye height only frames are seen.
-                if (!any && std::abs(elevation) < 10.0 && std::abs(azimuth) < 60.0)
-                    ++frame_hits;
-            }
-        for (std::size_t i = 0; i < hits.size(); ++i)
-            EXPECT_GT(hits[i], 200) << "screen " << i;
-        EXPECT_GT(frame_hits, 0);
-        EXPECT_LT(worst, 0.01);  // float matrices: far below the half-pixel goal
+        check_directions(c.rig, whole_target);
+        SCOPED_TRACE("cropped");
+        check_directions(c.rig, cropped);
     }
 }
 
@@ -240,10 +259,10 @@ TEST(Rig, CornersAnglesAndNearPlaneMatchTheMonitors)
             for (int k = 0; k < 4; ++k)
                 EXPECT_LT(glm::length(g.corners[k] - expected[k]), 1e-9) << "screen " << i << " corner " << k;
             EXPECT_NEAR(degrees(g.mount_angle), physical.mount, 1e-9) << "screen " << i;
-            FrustumExtents near = near_plane_extents(g, near_distance);
+            FrustumExtents near = near_plane_extents(g.extents, near_distance);
             EXPECT_NEAR(near.left, g.extents.left * near_distance, 1e-12);
             EXPECT_NEAR(near.top, g.extents.top * near_distance, 1e-12);
-            glm::mat4 camera = rig_projection(g, near_distance, far_distance) * rig_rotation(g);
+            glm::mat4 camera = rig_projection(g.extents, near_distance, far_distance) * rig_rotation(g);
             const glm::vec2 clip_corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
             for (int k = 0; k < 4; ++k) {
                 glm::dvec3 on_near = expected[k] * (double(near_distance) / g.plane_distance);
@@ -422,17 +441,39 @@ TEST(Rig, UnusableRigsSayWhy)
     EXPECT_EQ(solve_rig(alone).screens[0].mount_angle, 0.0);
 }
 
-TEST(Rig, HorizontalExtentCoversTheOuterEdges)
+// The rig's extent against the monitors sampled point by point: it covers
+// them all and is no wider than they are.
+TEST(Rig, ExtentCoversEveryPicture)
 {
-    RigSolution facing = solve_rig(worked_rig(std::nullopt));
-    HorizontalExtent extent = rig_horizontal_extent(facing);
+    std::vector<RayCase> cases = ray_cases();
+    Rig eye_below = worked_rig(45.0);  // every picture wholly above the eye
+    eye_below.eye_y = -200.0;
+    cases.push_back({"eye below", eye_below});
+    for (const RayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RigExtent extent = rig_extent(solve_rig(c.rig));
+        RigExtent sampled{INFINITY, -INFINITY, INFINITY, -INFINITY};
+        for (const RigScreen& screen : c.rig.screens) {
+            Monitor m = physical_screen(c.rig, screen).monitor;
+            for (int i = 0; i <= 200; ++i)
+                for (int j = 0; j <= 200; ++j) {
+                    glm::dvec3 p = m.bottom_left + (i / 200.0) * (m.bottom_right - m.bottom_left) +
+                                   (j / 200.0) * (m.top_left - m.bottom_left);
+                    double azimuth = std::atan2(p.x, p.z), elevation = std::atan2(p.y, std::hypot(p.x, p.z));
+                    sampled = {std::min(sampled.left, azimuth), std::max(sampled.right, azimuth),
+                               std::min(sampled.bottom, elevation), std::max(sampled.top, elevation)};
+                }
+        }
+        EXPECT_NEAR(extent.left, sampled.left, 1e-9);
+        EXPECT_NEAR(extent.right, sampled.right, 1e-9);
+        EXPECT_LE(extent.bottom, sampled.bottom);
+        EXPECT_GE(extent.top, sampled.top);
+        EXPECT_NEAR(extent.bottom, sampled.bottom, 1e-5);
+        EXPECT_NEAR(extent.top, sampled.top, 1e-5);
+    }
     // A facing side monitor spans its mount angle plus and minus the centre's half angle.
-    double outer = radians(50.78) + std::atan(0.4592);
-    EXPECT_NEAR(extent.right, outer, 2e-4);
-    EXPECT_NEAR(extent.left, -outer, 2e-4);
-    RigSolution offset = solve_rig(worked_rig(60.0, 100.0));
-    HorizontalExtent shifted = rig_horizontal_extent(offset);
-    EXPECT_LT(shifted.right, -shifted.left);  // the eye moved right: less to see on the right
+    RigExtent facing = rig_extent(solve_rig(worked_rig(std::nullopt)));
+    EXPECT_NEAR(degrees(facing.right), 50.78 + degrees(std::atan(0.4592)), 0.01);
 }
 
 }  // namespace
