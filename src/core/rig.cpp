@@ -41,8 +41,6 @@ std::string check_sizes(const RigScreen& screen, const Sizes& fallback, Sizes& s
         return "height_mm" + where + " must be a positive number of millimetres";
     if (!std::isfinite(sizes.bezel) || sizes.bezel < 0.0)
         return "bezel_mm" + where + " must be zero or a positive number of millimetres";
-    if (screen.mount_angle && !std::isfinite(*screen.mount_angle))
-        return "mount_angle" + where + " must be a number of degrees";
     return {};
 }
 
@@ -78,33 +76,35 @@ std::string side_geometry(const Rig& rig, const RigScreen& screen, const Sizes& 
     const double outward = screen.side == RigSide::right ? 1.0 : -1.0;
     const double a = -outward * rig.eye_x + centre.width / 2 + centre.bezel;
     const double d = rig.eye_distance;
+    const std::string where = std::string(" the ") + side_name(screen.side) + " screen";
     double t = 0.0;
     if (screen.mount_angle) {
+        if (!std::isfinite(*screen.mount_angle))
+            return "mount_angle of" + where + " must be a number of degrees";
         t = *screen.mount_angle * std::numbers::pi / 180.0;
     } else {
         // Facing: the picture's middle is the plane's point nearest the eye, that
-        // is a cos t - d sin t = -(bezel + width / 2); with r = |hinge| and
-        // phi = atan2(d, a) the left side is r cos(t + phi). The root in front of
-        // the eye is the one with sin(t + phi) > 0.
+        // is a cos t - d sin t = -(bezel + width / 2). With r = |hinge| and
+        // phi = atan2(d, a), a cos t - d sin t = r cos(t + phi); the root with
+        // the eye in front of the picture has sin(t + phi) > 0.
         double r = std::hypot(a, d);
         double c = sizes.bezel + sizes.width / 2;
         if (c >= r)
-            return std::string("the ") + side_name(screen.side) +
-                   " screen cannot face the eye: its picture's middle is farther from the hinge than the eye is";
+            return where.substr(1) +
+                   " cannot face the eye: its picture's middle is farther from the hinge than the eye is";
         t = std::acos(-c / r) - std::atan2(d, a);
     }
     const double cos_t = std::cos(t), sin_t = std::sin(t);
     const double distance = a * sin_t + d * cos_t;
     // Sound frustums need the eye clearly in front of the picture's plane.
     if (!(distance > 1e-6 * d))
-        return "mount_angle of the " + std::string(side_name(screen.side)) +
-               " screen turns its picture edge-on or away from the eye";
-    // Along u, measured from the foot of the perpendicular.
-    const double inner = a * cos_t - d * sin_t + sizes.bezel;
-    const double outer = inner + sizes.width;
+        return "mount_angle of" + where + " turns its picture edge-on or away from the eye";
+    // Along u, measured from the foot of the perpendicular from the eye.
+    const double hinge = a * cos_t - d * sin_t;
+    const double inner = hinge + sizes.bezel, outer = inner + sizes.width;
     const double bottom = -rig.eye_y - sizes.height / 2, top = -rig.eye_y + sizes.height / 2;
     auto edge = [&](double along) {  // eye-space x and z of a vertical picture edge
-        double from_hinge = along - (a * cos_t - d * sin_t);
+        double from_hinge = along - hinge;
         return glm::dvec2(outward * (a + from_hinge * cos_t), d - from_hinge * sin_t);
     };
     glm::dvec2 near_edge = edge(inner), far_edge = edge(outer);
@@ -223,8 +223,8 @@ RigExtent rig_extent(const RigSolution& solution)
             extent.left = std::min(extent.left, azimuth);
             extent.right = std::max(extent.right, azimuth);
         }
-        // Elevation rises toward the top edge; along it, it is steepest where
-        // the edge passes nearest the eye when above it, at an end when below.
+        // Elevation is extreme on the top and bottom edges, which are level: an
+        // edge is steepest where it passes nearest the eye, flattest at an end.
         glm::dvec2 a(g.corners[3].x, g.corners[3].z), b(g.corners[2].x, g.corners[2].z);
         double nearest = glm::length(a + glm::clamp(-glm::dot(a, b - a) / glm::dot(b - a, b - a), 0.0, 1.0) * (b - a));
         double farthest = std::max(glm::length(a), glm::length(b));

@@ -26,7 +26,9 @@ struct RigScreen {
     // The visible picture and the frame at the edge that meets a neighbour. A
     // side screen without one takes the centre's; the centre's frame defaults to 0.
     std::optional<double> width_mm, height_mm, bezel_mm;
-    std::optional<double> mount_angle;  // degrees toward the driver; none: turned to face the eye. Unused on the centre.
+    // Degrees the monitor is turned toward the driver; none: turned to face the
+    // eye. Unused on the centre.
+    std::optional<double> mount_angle;
 };
 
 struct Rig {

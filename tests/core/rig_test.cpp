@@ -36,17 +36,19 @@ RigScreen centre_screen()
 
 Rig worked_rig(std::optional<double> mount, double eye_x = 0.0)
 {
-    return {650.0, eye_x, 0.0, {centre_screen(), {RigSide::left, {}, {}, {}, mount}, {RigSide::right, {}, {}, {}, mount}}};
+    return {650.0, eye_x, 0.0,
+            {centre_screen(), {RigSide::left, {}, {}, {}, mount}, {RigSide::right, {}, {}, {}, mount}}};
 }
 
 // Unequal monitors, the eye off to the right and below the middle.
 Rig mixed_rig()
 {
     return {700.0, 100.0, -40.0,
-            {centre_screen(), {RigSide::left, 527.0, 296.5, 12.0, std::nullopt}, {RigSide::right, 520.0, 300.0, 7.0, 35.0}}};
+            {centre_screen(), {RigSide::left, 527.0, 296.5, 12.0, std::nullopt},
+             {RigSide::right, 520.0, 300.0, 7.0, 35.0}}};
 }
 
-// A monitor as the eye sees it: its picture's corners, and which way is right.
+// A monitor's picture, its corners named as the eye sees them.
 struct Monitor {
     glm::dvec3 bottom_left, bottom_right, top_right, top_left;
 };
@@ -141,7 +143,8 @@ const ShownRect cropped{300, 20, 1900, 920};
 
 glm::dvec2 target_pixel(const ShownRect& shown, const glm::dvec2& on_picture)
 {
-    return {shown.left + on_picture.x * (shown.right - shown.left), shown.top + on_picture.y * (shown.bottom - shown.top)};
+    return {shown.left + on_picture.x * (shown.right - shown.left),
+            shown.top + on_picture.y * (shown.bottom - shown.top)};
 }
 
 // The host's camera: turned and moved in the world, so that world directions
@@ -260,17 +263,21 @@ TEST(Rig, CornersAnglesAndNearPlaneMatchTheMonitors)
                 EXPECT_LT(glm::length(g.corners[k] - expected[k]), 1e-9) << "screen " << i << " corner " << k;
             EXPECT_NEAR(degrees(g.mount_angle), physical.mount, 1e-9) << "screen " << i;
             FrustumExtents near = near_plane_extents(g.extents, near_distance);
-            EXPECT_NEAR(near.left, g.extents.left * near_distance, 1e-12);
-            EXPECT_NEAR(near.top, g.extents.top * near_distance, 1e-12);
+            const float zn = near_distance;
+            const glm::vec3 near_corners[4] = {{near.left, near.bottom, zn}, {near.right, near.bottom, zn},
+                                               {near.right, near.top, zn}, {near.left, near.top, zn}};
             glm::mat4 camera = rig_projection(g.extents, near_distance, far_distance) * rig_rotation(g);
             const glm::vec2 clip_corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
             for (int k = 0; k < 4; ++k) {
                 glm::dvec3 on_near = expected[k] * (double(near_distance) / g.plane_distance);
+                glm::vec4 turned = rig_rotation(g) * glm::vec4(glm::vec3(on_near), 1.0f);
+                EXPECT_LT(glm::length(glm::vec3(turned) - near_corners[k]), 1e-6) << "screen " << i << " corner " << k;
                 glm::vec4 clip = camera * glm::vec4(glm::vec3(on_near), 1.0f);
                 EXPECT_NEAR(clip.x / clip.w, clip_corners[k].x, 1e-5) << "screen " << i << " corner " << k;
                 EXPECT_NEAR(clip.y / clip.w, clip_corners[k].y, 1e-5) << "screen " << i << " corner " << k;
                 EXPECT_NEAR(clip.z / clip.w, 0.0, 1e-4) << "screen " << i << " corner " << k;
-                glm::vec4 far = camera * glm::vec4(glm::vec3(expected[k] * (double(far_distance) / g.plane_distance)), 1);
+                glm::dvec3 on_far = expected[k] * (double(far_distance) / g.plane_distance);
+                glm::vec4 far = camera * glm::vec4(glm::vec3(on_far), 1.0f);
                 EXPECT_NEAR(far.z / far.w, 1.0, 1e-5);
             }
         }
@@ -334,6 +341,14 @@ TEST(Rig, WorkedNumbers)
     EXPECT_NEAR(degrees(std::atan(centre.right) - std::atan(centre.left)), 49.33, 0.005);
     EXPECT_NEAR(degrees(std::atan(centre.top) - std::atan(centre.bottom)), 28.97, 0.005);
     EXPECT_NEAR(degrees(2 * std::atan((597.0 / 2 + 10) / 650)), 50.78, 0.005);
+    // Today's side camera, turned by the centre's field of view with the
+    // centre's frustum, errs by the frames' angle on a facing monitor and by
+    // 4.5 degrees at a 60-degree monitor's outer edge.
+    double plain_yaw = std::atan(centre.right) - std::atan(centre.left);
+    EXPECT_NEAR(degrees(solve_rig(worked_rig(std::nullopt)).screens[2].mount_angle - plain_yaw), 1.45, 0.005);
+    const ScreenGeometry& at_60 = solve_rig(worked_rig(60.0)).screens[2];
+    double outer_edge = at_60.mount_angle + std::atan(at_60.extents.right);
+    EXPECT_NEAR(degrees(outer_edge - (plain_yaw + std::atan(centre.right))), 4.5, 0.05);
 }
 
 // A straight world line passing behind the right seam: on each screen it is a
@@ -405,7 +420,8 @@ TEST(Rig, UnusableRigsSayWhy)
         std::string error;
     } cases[] = {
         {with([](Rig& r) { r.eye_distance = 0; }), false, "eye_distance must be a positive number of millimetres"},
-        {with([](Rig& r) { r.eye_distance = std::nan(""); }), false, "eye_distance must be a positive number of millimetres"},
+        {with([](Rig& r) { r.eye_distance = std::nan(""); }), false,
+         "eye_distance must be a positive number of millimetres"},
         {with([](Rig& r) { r.screens[0].width_mm.reset(); }), false,
          "width_mm of the centre screen must be a positive number of millimetres"},
         {with([](Rig& r) { r.screens[0].height_mm = -1.0; }), false,
@@ -425,7 +441,8 @@ TEST(Rig, UnusableRigsSayWhy)
          "the left screen cannot face the eye: its picture's middle is farther from the hinge than the eye is"},
         {with([](Rig& r) { r.screens[1].side = RigSide::right; }), true,
          "two screens on the right: a rig has one screen each side"},
-        {with([](Rig& r) { r.screens[0].side = RigSide::left; }), false, "two screens on the left: a rig has one screen each side"},
+        {with([](Rig& r) { r.screens[0].side = RigSide::left; }), false,
+         "two screens on the left: a rig has one screen each side"},
         {with([](Rig& r) { r.screens.erase(r.screens.begin()); }), false, "no centre screen"},
     };
     for (const Case& c : cases) {
@@ -435,7 +452,7 @@ TEST(Rig, UnusableRigsSayWhy)
         EXPECT_TRUE(solution.screens.empty()) << c.error;
     }
     // Frames of zero, a centre alone, a mount angle on the centre (unused) are fine.
-    Rig alone{650.0, 0.0, 0.0, {{RigSide::centre, 597.0, 335.8, std::nullopt, 30.0}}};
+    Rig alone{650.0, 0.0, 0.0, {{RigSide::centre, 597.0, 335.8, std::nullopt, std::nan("")}}};
     EXPECT_TRUE(rig_mode_on(alone));
     EXPECT_EQ(solve_rig(alone).error, "");
     EXPECT_EQ(solve_rig(alone).screens[0].mount_angle, 0.0);
