@@ -125,6 +125,18 @@ std::string side_geometry(const Rig& rig, const RigScreen& screen, const Sizes& 
     return {};
 }
 
+// Hand-edited files can hold any finite numbers. A tangent of 1e6 is 89.99994
+// degrees off the monitor's normal; beyond it, or with a picture narrower than
+// 1e-6 of its distance, the float projection degenerates.
+bool usable(const ScreenGeometry& g)
+{
+    const FrustumExtents& e = g.extents;
+    for (double tangent : {e.left, e.right, e.bottom, e.top})
+        if (!(std::abs(tangent) <= 1e6))
+            return false;
+    return e.right - e.left >= 1e-6 && e.top - e.bottom >= 1e-6 && std::isfinite(g.yaw);
+}
+
 }  // namespace
 
 bool rig_mode_on(const Rig& rig)
@@ -172,6 +184,8 @@ RigSolution solve_rig(const Rig& rig)
             if (!error.empty())
                 return {error, {}};
         }
+        if (!usable(g))
+            return {std::string("the measurements of the ") + side_name(screen.side) + " screen are out of range", {}};
         solution.screens.push_back(g);
     }
     return solution;

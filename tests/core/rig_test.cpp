@@ -444,6 +444,10 @@ TEST(Rig, UnusableRigsSayWhy)
         {with([](Rig& r) { r.screens[0].side = RigSide::left; }), false,
          "two screens on the left: a rig has one screen each side"},
         {with([](Rig& r) { r.screens.erase(r.screens.begin()); }), false, "no centre screen"},
+        {with([](Rig& r) { r.eye_distance = 1e-310; }), true, "the measurements of the centre screen are out of range"},
+        {with([](Rig& r) { r.screens[0].height_mm = 1e-5; }), true, "the measurements of the centre screen are out of range"},
+        {with([](Rig& r) { r.screens[2].width_mm = 1e308; r.screens[2].mount_angle = 0.0; }), true,
+         "the measurements of the right screen are out of range"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rig_mode_on(c.rig), c.mode_on) << c.error;
