@@ -445,7 +445,8 @@ TEST(Rig, UnusableRigsSayWhy)
          "two screens on the left: a rig has one screen each side"},
         {with([](Rig& r) { r.screens.erase(r.screens.begin()); }), false, "no centre screen"},
         {with([](Rig& r) { r.eye_distance = 1e-310; }), true, "the measurements of the centre screen are out of range"},
-        {with([](Rig& r) { r.screens[0].height_mm = 1e-5; }), true, "the measurements of the centre screen are out of range"},
+        {with([](Rig& r) { r.screens[0].height_mm = 1e-5; }), true,
+         "the measurements of the centre screen are out of range"},
         {with([](Rig& r) { r.screens[2].width_mm = 1e308; r.screens[2].mount_angle = 0.0; }), true,
          "the measurements of the right screen are out of range"},
     };
