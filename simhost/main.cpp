@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -182,10 +183,20 @@ void finish_outputs()
         return;
     Sleep(host.scenario.settle_ms);
     pump_messages();
-    Picture picture;
+    // Wine's Direct3D presents on a thread of its own, so under load the last
+    // frame can reach the display well after Present returned: capture until
+    // two captures agree.
+    Picture picture, previous;
     std::string method;
-    if (!capture_window(picture, method))
-        fail(exit_output, "screen capture failed");
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (!capture_window(picture, method))
+            fail(exit_output, "screen capture failed");
+        if (attempt > 0 && picture.rgb == previous.rgb)
+            break;
+        std::swap(picture, previous);
+        Sleep(50);
+        pump_messages();
+    }
     bool written = write_file(host.scenario.image, encode_png(picture)) &&
                    write_file(host.scenario.raw_image, encode_bmp(picture));
     JsonLine capture("capture");

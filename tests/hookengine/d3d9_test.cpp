@@ -98,7 +98,7 @@ HWND make_window()
     window_class.hInstance = GetModuleHandleA(nullptr);
     window_class.lpszClassName = "hookengine_d3d9_test";
     RegisterClassA(&window_class);
-    HWND window = CreateWindowA("hookengine_d3d9_test", "hook engine", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 128, 128,
+    HWND window = CreateWindowA("hookengine_d3d9_test", "hook engine", WS_OVERLAPPEDWINDOW, 0, 0, 128, 128,
                                 nullptr, nullptr, window_class.hInstance, nullptr);
     return window;
 }
