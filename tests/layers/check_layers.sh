@@ -12,9 +12,9 @@ rank() {
     *) echo -1 ;;
   esac
 }
-# core/user_message.cpp is the Windows body of the one message function: it
-# shows a message box and nothing else.
-windows_allowed="core/user_message.cpp"
+# core/platform_io_windows.cpp is the Windows body of platform_io.h: the
+# atomic file write and the parsing thread, nothing else.
+windows_allowed="core/platform_io_windows.cpp"
 bad=0
 while IFS= read -r file; do
   rel=${file#"$src"/}
