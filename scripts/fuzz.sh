@@ -8,16 +8,12 @@ cd "$(dirname "$0")/.."
 out=$BUILD/fuzz
 mkdir -p "$out/corpus" "$out/crashes"
 bin=$out/config_fuzz
-if [ ! -x "$bin" ] || [ -n "$(find src/core fuzz -newer "$bin" -name '*.[ch]*' | head -1)" ]; then
-  echo "fuzz: building $bin"
-  # NDEBUG as in the shipped DLL: toml++ 3.3's own debug assertion in parse_key
-  # fires on a bad table-header key ("[+x]"), which release builds report as
-  # a parse error (fuzz/regressions/table_header_bad_key_char.toml).
-  clang++ -std=c++20 -O1 -g -DNDEBUG -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -DTOML_FLOAT_CHARCONV=1 -DTOML_HEADER_ONLY=1 -Isrc \
-    fuzz/config_fuzz.cpp src/core/config.cpp src/core/config_values.cpp src/core/diagnostics.cpp src/core/toml_bounds.cpp src/core/toml_edit.cpp src/core/toml_guard.cpp src/core/platform_io_native.cpp \
-    -o "$bin"
-fi
+# The core target built by clang with the sanitizers (fuzz/CMakeLists.txt);
+# make keeps it up to date.
+cmake -S fuzz -B "$out/cmake" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None >"$out/cmake.log" 2>&1 ||
+  { tail -20 "$out/cmake.log" >&2; exit 1; }
+cmake --build "$out/cmake" -j "$(nproc)" >>"$out/cmake.log" 2>&1 || { tail -40 "$out/cmake.log" >&2; exit 1; }
+cp -p "$out/cmake/config_fuzz" "$bin"
 if [ "${1:-}" = "--replay" ]; then
   shopt -s nullglob
   inputs=(fuzz/seeds/* fuzz/regressions/*)
