@@ -1,6 +1,6 @@
 // What the configuration code needs from the platform, declared here and
-// defined by a higher layer: on Windows by the plugin (src/plugin), in native
-// builds by the *_native.cpp files beside this one.
+// defined elsewhere: on Windows by host/platform_io_windows.cpp (the
+// wraparc_platform_io target), in native builds by platform_io_native.cpp.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,5 @@
-// The Windows body of platform_io.h, the one file of the core that may
-// include <windows.h>.
+// The Windows body of core/platform_io.h: the core declares what it needs and
+// stays free of <windows.h>; the plugin and the Windows checker link this.
 #include "core/platform_io.h"
 
 #include <exception>
