@@ -49,7 +49,10 @@ void release_host_pool_resources()
 
 bool acquire_host_pool_resources()
 {
-    host.device->GetRenderTarget(0, &host.host_render_target);
+    // A new device's CreateDevice already took its back buffer: a second
+    // reference would outlive the device's last Release and keep it alive.
+    if (host.host_render_target == nullptr)
+        host.device->GetRenderTarget(0, &host.host_render_target);
     host_pool_resources_held = true;
     return create_overlay_resources();
 }
