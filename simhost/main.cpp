@@ -15,6 +15,7 @@
 #include "device_events.h"
 #include "display.h"
 #include "draw_counts.h"
+#include "driver_limit.h"
 #include "frame_counter_link.h"
 #include "host_runtime.h"
 #include "observations.h"
@@ -255,6 +256,8 @@ int main(int argc, char** argv)
 
     if (!load_direct3d())
         fail(exit_direct3d, "cannot load d3d9.dll");
+    if (s.driver_max_width > 0 && !install_driver_limit(s.driver_max_width))
+        fail(exit_direct3d, "cannot install the driver limit");
     if (s.hedgehog && !load_engine_module())
         fail(exit_sibling, "HedgeHog3D.dll missing or its code bytes are not at RVA 0x67254");
     if (s.rbr_rx && !load_rx_module())

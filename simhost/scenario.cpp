@@ -163,6 +163,12 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
             }
         return true;
     }
+    if (key == "driver_max_width") {
+        int w = 0;
+        ok = parse_int(value, w) && w > 0;
+        s.driver_max_width = unsigned(w);
+        return true;
+    }
     if (key == "overlay") {
         ok = value == "none" || value == "before" || value == "after";
         s.overlay = value;
