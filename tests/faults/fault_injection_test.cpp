@@ -47,6 +47,12 @@ class FaultInjection : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // The plugin places this test's game window over the top-left of the
+        // shared display, where the simulated game's pictures are read: one
+        // game on the display at a time, as simhost takes it.
+        HANDLE display_lock = CreateMutexA(nullptr, FALSE, "wraparc-simhost-display");
+        DWORD waited = WaitForSingleObject(display_lock, 120000);
+        ASSERT_TRUE(waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED);
         MH_Initialize();  // as the DLL's entry does
         d3d9 = LoadLibraryA("d3d9.dll");
         ASSERT_NE(d3d9, nullptr);

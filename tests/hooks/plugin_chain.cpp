@@ -35,9 +35,10 @@ HRESULT create_device_on_missing_adapter(void* d3d)
     params.BackBufferFormat = D3DFMT_X8R8G8B8;
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params.Windowed = TRUE;
-    // A shown top-level window, as the game's is: the plugin takes the device for the game's.
-    static HWND window = CreateWindowExA(0, "STATIC", "game", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr,
-                                         GetModuleHandleA(nullptr), nullptr);
+    // A shown top-level window, as the game's is: the plugin takes the device for the game's. Below
+    // the rows where the simulated game's pictures are read off the shared display.
+    static HWND window = CreateWindowExA(0, "STATIC", "game", WS_POPUP | WS_VISIBLE, 0, 1120, 64, 64, nullptr,
+                                         nullptr, GetModuleHandleA(nullptr), nullptr);
     IDirect3DDevice9* device = nullptr;
     return object->CreateDevice(99, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device);
 }
