@@ -85,7 +85,8 @@ protected:
         auto create9 = reinterpret_cast<IDirect3D9*(WINAPI*)(UINT)>(GetProcAddress(d3d9, "Direct3DCreate9"));
         d3d = create9(D3D_SDK_VERSION);  // through the plugin's detour: CreateDevice is hooked
         ASSERT_NE(d3d, nullptr);
-        window = CreateWindowExA(0, "STATIC", "faults", WS_POPUP, 0, 0, width, height, nullptr,
+        // Shown, as a game's window is: the plugin leaves devices on hidden windows alone.
+        window = CreateWindowExA(0, "STATIC", "faults", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
                                  nullptr, GetModuleHandleA(nullptr), nullptr);
     }
 

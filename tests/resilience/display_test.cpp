@@ -132,10 +132,6 @@ TEST(Display, ATooWideOutputRunsTheGameOnOneScreenWithOneBoxUntilAResetMakesItFi
     EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
 }
 
-}  // namespace
-
-namespace {
-
 // A driver (simhost's stand-in) that refuses any back buffer wider than 1000:
 // the composed device and every composed Reset fail, the game's own succeed.
 TEST(Display, ADriverRefusingTheOutputLeavesTheGameItsOwnDeviceAndOneBox)

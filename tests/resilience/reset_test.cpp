@@ -152,10 +152,6 @@ TEST(Reset, ASecondDeviceRunsLikeTheFirstWithoutAHookingBox)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Changing resolution in some games makes a new device each time: fifty in a
 // row leave each old device released and the picture right.
 TEST(Reset, FiftyNewDevicesInARow)
