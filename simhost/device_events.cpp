@@ -49,7 +49,10 @@ void release_host_pool_resources()
 
 bool acquire_host_pool_resources()
 {
-    host.device->GetRenderTarget(0, &host.host_render_target);
+    // A new device's CreateDevice already took its back buffer: a second
+    // reference would outlive the device's last Release and keep it alive.
+    if (host.host_render_target == nullptr)
+        host.device->GetRenderTarget(0, &host.host_render_target);
     host_pool_resources_held = true;
     return create_overlay_resources();
 }
@@ -70,7 +73,8 @@ void take_resolution(UINT width, UINT height)
 {
     host.scenario.width = int(width);
     host.scenario.height = int(height);
-    SetWindowPos(host.window, nullptr, 0, 0, int(width), int(height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SIZE outer = window_size_for(int(width), int(height));
+    SetWindowPos(host.window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     pump_messages();
 }
 
@@ -84,10 +88,11 @@ D3DPRESENT_PARAMETERS fresh_parameters(UINT width, UINT height)
     p.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(host.scenario.msaa);
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
     p.hDeviceWindow = host.scenario.device_window_null ? nullptr : host.window;
-    p.Windowed = TRUE;
+    p.Windowed = host.scenario.fullscreen ? FALSE : TRUE;
     p.EnableAutoDepthStencil = TRUE;
     p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    p.FullScreen_RefreshRateInHz = host.scenario.fullscreen ? 60 : 0;
+    p.PresentationInterval = host.scenario.interval;
     return p;
 }
 
@@ -130,6 +135,14 @@ void reset_device(const std::string& how)
         reset_with(host.params, how, false);  // alt-tab: the struct exactly as the game holds it
     } else if (how == "blocked") {
         reset_with(host.params, how, true);
+    } else if (how == "fullscreen" || how == "windowed") {
+        // The game's settings screen: its own resolution, in the other mode.
+        bool fullscreen = how == "fullscreen";
+        host.params.Windowed = fullscreen ? FALSE : TRUE;
+        host.params.FullScreen_RefreshRateInHz = fullscreen ? 60 : 0;
+        host.params.BackBufferWidth = UINT(host.scenario.width);
+        host.params.BackBufferHeight = UINT(host.scenario.height);
+        reset_with(host.params, how, false);
     } else if (parse_size(how, width, height)) {
         take_resolution(width, height);
         host.params.BackBufferWidth = width;

@@ -53,6 +53,22 @@ void record_entry_bytes(const char* what, const void* code)
 
 }  // namespace
 
+SIZE window_size_for(int width, int height)
+{
+    RECT r = {0, 0, width, height};
+    if (host.scenario.framed_window)
+        AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_TOPMOST);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+RECT client_rect_on_desktop()
+{
+    RECT r{};
+    GetClientRect(host.window, &r);
+    MapWindowPoints(host.window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 bool create_host_window()
 {
     WNDCLASSA wc{};
@@ -61,10 +77,12 @@ bool create_host_window()
     wc.lpszClassName = "SimhostWindow";
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     RegisterClassA(&wc);
-    // A topmost popup: nothing else on the shared test display covers it.
-    host.window = CreateWindowExA(WS_EX_TOPMOST, "SimhostWindow", "simhost", WS_POPUP | WS_VISIBLE,
-                                  host.scenario.window_x, host.scenario.window_y, host.scenario.width,
-                                  host.scenario.height, nullptr, nullptr, wc.hInstance, nullptr);
+    // Topmost: nothing else on the shared test display covers it. A framed
+    // window gets the outer size that gives a client area of the game's size.
+    DWORD style = (host.scenario.framed_window ? WS_OVERLAPPEDWINDOW : WS_POPUP) | WS_VISIBLE;
+    SIZE outer = window_size_for(host.scenario.width, host.scenario.height);
+    host.window = CreateWindowExA(WS_EX_TOPMOST, "SimhostWindow", "simhost", style, host.scenario.window_x,
+                                  host.scenario.window_y, outer.cx, outer.cy, nullptr, nullptr, wc.hInstance, nullptr);
     if (host.window == nullptr)
         return false;
     ShowWindow(host.window, SW_SHOW);
@@ -105,10 +123,11 @@ bool create_device()
     p.MultiSampleQuality = 0;
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
     p.hDeviceWindow = s.device_window_null ? nullptr : host.window;
-    p.Windowed = TRUE;
+    p.Windowed = s.fullscreen ? FALSE : TRUE;
     p.EnableAutoDepthStencil = TRUE;
     p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    p.FullScreen_RefreshRateInHz = s.fullscreen ? 60 : 0;
+    p.PresentationInterval = s.interval;
     DWORD flags = D3DCREATE_HARDWARE_VERTEXPROCESSING | (s.fpu_preserve ? D3DCREATE_FPU_PRESERVE : 0);
     std::string asked = present_parameters_json(p);
 
@@ -153,8 +172,8 @@ void pump_messages()
 
 bool capture_window(Picture& picture, std::string& method)
 {
-    RECT r{};
-    GetWindowRect(host.window, &r);
+    // The client area: what the device presents into, wherever the frame is.
+    RECT r = client_rect_on_desktop();
     int screen_w = GetSystemMetrics(SM_CXVIRTUALSCREEN), screen_h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     int screen_x = GetSystemMetrics(SM_XVIRTUALSCREEN), screen_y = GetSystemMetrics(SM_YVIRTUALSCREEN);
     int left = r.left > screen_x ? r.left : screen_x, top = r.top > screen_y ? r.top : screen_y;

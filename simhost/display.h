@@ -4,11 +4,16 @@
 
 #include <string>
 
+#include <windows.h>
 #include <d3d9.h>
 
 #include "picture.h"
 
 bool create_host_window();
+// The window's outer size for a client area of width x height, in its style.
+SIZE window_size_for(int width, int height);
+// The client area in desktop coordinates.
+RECT client_rect_on_desktop();
 // Loads d3d9.dll (before any plugin: the plugin only looks for a loaded one).
 bool load_direct3d();
 bool create_direct3d();  // Direct3DCreate9, through the address GetProcAddress gave
@@ -16,5 +21,5 @@ bool create_device();    // records the present parameters as the plugin left th
 std::string present_parameters_json(const D3DPRESENT_PARAMETERS& p);  // one JSON object
 void pump_messages();
 
-// The window's area of the screen, as the X display shows it.
+// The client area's part of the screen, as the X display shows it.
 bool capture_window(Picture& picture, std::string& method);

@@ -15,6 +15,8 @@
 #include "device_events.h"
 #include "display.h"
 #include "draw_counts.h"
+#include "driver_limit.h"
+#include "frame_counter_link.h"
 #include "host_runtime.h"
 #include "observations.h"
 #include "overlay.h"
@@ -126,6 +128,8 @@ void run_frame(int frame)
     const FrameChanges& changes = host.scenario.frame_changes[frame];
     apply_changes(changes);
     run_device_events(changes);
+    if (changes.throwaway && !run_throwaway())
+        fail(exit_sibling, "FrameCounter.dll could not make its throwaway device");
     pump_messages();
     reset_draw_counts();
     overlay_begin_frame();
@@ -167,6 +171,10 @@ void run_frame(int frame)
         line.bytes("patch_site_after", site, 5);
     if (host.rx_btb_flag != nullptr)
         line.integer("btb_flag", *host.rx_btb_flag);
+    bool counter_on_game_device = false;
+    int counter_calls = frame_counter_calls_this_frame(counter_on_game_device);
+    if (counter_calls >= 0)
+        line.integer("frame_counter_calls", counter_calls).boolean("frame_counter_on_game_device", counter_on_game_device);
     emit(line);
 }
 
@@ -175,9 +183,13 @@ void finish_outputs()
     set_observed_frame(host.scenario.frames);
     RECT r{};
     GetWindowRect(host.window, &r);
+    RECT c = client_rect_on_desktop();
     JsonLine window("window");
     window.integer("left", r.left).integer("top", r.top).integer("right", r.right).integer("bottom", r.bottom)
-        .hex("style", static_cast<uint32_t>(GetWindowLongA(host.window, GWL_STYLE)));
+        .integer("client_left", c.left).integer("client_top", c.top).integer("client_right", c.right)
+        .integer("client_bottom", c.bottom)
+        .hex("style", static_cast<uint32_t>(GetWindowLongA(host.window, GWL_STYLE)))
+        .hex("ex_style", static_cast<uint32_t>(GetWindowLongA(host.window, GWL_EXSTYLE)));
     emit(window);
     if (!host.scenario.capture)
         return;
@@ -244,6 +256,8 @@ int main(int argc, char** argv)
 
     if (!load_direct3d())
         fail(exit_direct3d, "cannot load d3d9.dll");
+    if (s.driver_max_width > 0 && !install_driver_limit(s.driver_max_width))
+        fail(exit_direct3d, "cannot install the driver limit");
     if (s.hedgehog && !load_engine_module())
         fail(exit_sibling, "HedgeHog3D.dll missing or its code bytes are not at RVA 0x67254");
     if (s.rbr_rx && !load_rx_module())
@@ -261,8 +275,13 @@ int main(int argc, char** argv)
         fail(exit_direct3d, "Direct3DCreate9 returned null");
     if (s.scene_before_device)
         call_render_scene_before_device();
+    // An overlay injected at start finds Present before the game's device exists.
+    if (s.overlay == "before" && !hook_frame_counter("before"))
+        fail(exit_sibling, "FrameCounter.dll could not hook Present");
     if (!create_device())
         fail(exit_direct3d, "CreateDevice failed");
+    if (s.overlay == "after" && !hook_frame_counter("after"))
+        fail(exit_sibling, "FrameCounter.dll could not hook Present");
     if (!create_overlay_resources() || !create_scene_resources())
         fail(exit_direct3d, "cannot create the stage's resources");
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -145,6 +146,34 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
              parse_int(value.substr(x + 1), s.height);
         return true;
     }
+    if (key == "fullscreen") return as_bool(s.fullscreen);
+    if (key == "window") {
+        ok = value == "popup" || value == "framed";
+        s.framed_window = value == "framed";
+        return true;
+    }
+    if (key == "interval") {
+        const std::pair<const char*, unsigned> names[] = {
+            {"immediate", 0x80000000u}, {"default", 0u}, {"one", 1u}, {"two", 2u}};
+        ok = false;
+        for (const auto& [name, code] : names)
+            if (value == name) {
+                s.interval = code;
+                ok = true;
+            }
+        return true;
+    }
+    if (key == "driver_max_width") {
+        int w = 0;
+        ok = parse_int(value, w) && w > 0;
+        s.driver_max_width = unsigned(w);
+        return true;
+    }
+    if (key == "overlay") {
+        ok = value == "none" || value == "before" || value == "after";
+        s.overlay = value;
+        return true;
+    }
     if (key == "device_window") {
         ok = value == "null" || value == "window";
         s.device_window_null = value == "null";
@@ -194,7 +223,7 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
     };
     auto event_flag = [&](bool& field) { ok = parse_bool(value, field); return true; };
     if (key == "reset") {
-        ok = value == "held" || value == "blocked" || is_size();
+        ok = value == "held" || value == "blocked" || value == "fullscreen" || value == "windowed" || is_size();
         c.reset = value;
         return true;
     }
@@ -204,6 +233,7 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
         return true;
     }
     if (key == "recreate_device") return event_flag(c.recreate_device);
+    if (key == "throwaway") return event_flag(c.throwaway);
     if (key == "skip_scene") return event_flag(c.skip_scene);
     if (key == "config_file") {
         ok = value == "delete" || value == "directory" || value == "hold";

@@ -35,9 +35,11 @@ struct FrameChanges {
     std::optional<bool> engine_object;       // false: game+0xCF4 holds null
     Keys keys;                               // this frame only
     // Device events, this frame only, before its drawing (device_events.h).
-    std::string reset;                       // held; WxH: held struct at a new size; blocked: refused
+    std::string reset;                       // held; WxH: held struct at a new size; blocked: refused;
+                                             // fullscreen / windowed: held struct switched to that mode
     std::string reset_fresh;                 // WxH: fresh parameters of that size; window: 0x0, the window's
     bool recreate_device = false;            // release the device, create a new one
+    bool throwaway = false;                  // FrameCounter.dll makes and releases a device of its own
     bool skip_scene = false;                 // no scene-render call this frame
     std::string config_file;                 // delete, directory, hold (open, read sharing only): done to Plugins\Wraparc.toml
 };
@@ -48,6 +50,11 @@ struct Scenario {
     int height = 360;
     int msaa = 0;                    // D3DMULTISAMPLE_TYPE: 0 none, 2..16 samples
     bool device_window_null = true;  // hDeviceWindow NULL (Wine fills in the focus window)
+    bool fullscreen = false;         // CreateDevice with Windowed = FALSE and a refresh rate of 60
+    unsigned interval = 0x80000000u; // PresentationInterval: immediate, default (0), one, two
+    bool framed_window = false;      // WS_OVERLAPPEDWINDOW, client area of the game's size
+    unsigned driver_max_width = 0;   // a driver refusing CreateDevice and Reset wider than this (0: none)
+    std::string overlay = "none";    // FrameCounter.dll hooks Present: before the game's device, or after it
     bool fpu_preserve = false;       // the game creates its device without D3DCREATE_FPU_PRESERVE
     bool bad_device = false;         // ask for an adapter that does not exist, so CreateDevice fails
     bool plugin = true;

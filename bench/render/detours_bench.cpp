@@ -148,8 +148,8 @@ void direct3d_costs(IDirect3DDevice9* dev)
         std::printf("no event query: Direct3D call costs skipped\n");
         return;
     }
-    IDirect3DSurface9* back_buffer = nullptr;
-    session().device->output_swap_chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back_buffer);
+    IDirect3DSurface9* back_buffer = session().device->output_back_buffer;  // the device's own, 3 screens wide
+    back_buffer->AddRef();
     const DWORD all = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     std::printf("Direct3D calls of the multi-screen frame, %dx%d targets, device work included\n", width, height);
     auto line = [](const char* what, double us) { std::printf("  %-58s %8.1f us\n", what, us); };
@@ -194,9 +194,7 @@ void direct3d_costs(IDirect3DDevice9* dev)
              dev->StretchRect(session().device->screen_targets[std::size_t(i % 3)].surface, &source, back_buffer, &dest, D3DTEXF_NONE);
          }));
     dev->EndScene();
-    line("Present of the wide swap chain (3 screens)",
-         device_us(query, [&](int) { session().device->output_swap_chain->Present(nullptr, nullptr, nullptr, nullptr, 0); }));
-    line("Present of the game's own swap chain (one screen)", device_us(query, [&](int) {
+    line("Present of the device's own swap chain, as wide as 3 screens", device_us(query, [&](int) {
              present_hook.trampoline(dev, nullptr, nullptr, nullptr, nullptr);
          }));
     back_buffer->Release();

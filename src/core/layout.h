@@ -18,7 +18,7 @@ struct PixelRect {
 struct ResolvedScreens {
     std::vector<ScreenConfig> screens;       // the file's screens, sizes completed
     double yaw_offset[max_screens] = {};     // radians; side screens only, 0 until the field of view is known
-    uint32_t output_width = 0;               // the output swap chain's back buffer
+    uint32_t output_width = 0;               // the output: the device's own back buffer
     uint32_t output_height = 0;
 };
 
@@ -31,7 +31,7 @@ void resolve_screens(const Config& config, int32_t width, int32_t height, float 
 // Screen 0 takes the back buffer's size; a later screen's zero w or h takes screen 0's.
 void complete_screen_sizes(std::vector<ScreenConfig>& screens, int32_t width, int32_t height);
 
-// Sum of all screens' w: the output swap chain's width (0 when that sum is not positive).
+// Sum of all screens' w: the output's width (0 when that sum is not positive).
 uint32_t output_width(const std::vector<ScreenConfig>& screens);
 
 // Index of the screen with the smallest x, the first of equals.

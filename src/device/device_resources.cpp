@@ -25,13 +25,12 @@ D3DMULTISAMPLE_TYPE screen_multisample(const Config& config, std::size_t screen,
 
 void cooperate_with_rbr_rx(Session& s, HWND focus_window)
 {
-    if (rx_render_target_hook.target != nullptr)
-        return;  // a reset or second device keeps the redirect already in place
     s.rbr_rx = find_rbr_rx();
     if (s.rbr_rx.render_target_function == 0)
         return;
     auto function = reinterpret_cast<void*>(s.rbr_rx.render_target_function);
-    hook_scope(focus_window, [&] { install_hook(function, &hooked_rx_render_target, rx_render_target_hook); });
+    // A Reset or a second device keeps the redirect in place, or does not try again.
+    hook_scope(focus_window, [&] { install_once(function, &hooked_rx_render_target, rx_render_target_hook); });
 }
 
 // Creates both surfaces of one screen into the two slots; true when both were made.
@@ -55,33 +54,73 @@ bool create_render_target(IDirect3DDevice9* device, IDirect3DSurface9** surface,
 
 }  // namespace
 
-HRESULT create_screen_resources(Session& s, GameDevice& game, D3DPRESENT_PARAMETERS& params)
+std::string d3d_error_text(HRESULT result)
 {
-    resolve_screens(s.config, int32_t(params.BackBufferWidth), int32_t(params.BackBufferHeight), 0.0f,
-                    s.frame.game_mode, game.screens);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(result));
+    return text;
+}
+
+D3DPRESENT_PARAMETERS output_parameters(const ResolvedScreens& screens, const D3DPRESENT_PARAMETERS& game,
+                                        HWND window)
+{
+    D3DPRESENT_PARAMETERS wide = game;
+    wide.hDeviceWindow = window;
+    wide.BackBufferWidth = screens.output_width;
+    wide.BackBufferHeight = screens.output_height;
+    wide.Windowed = TRUE;
+    wide.EnableAutoDepthStencil = FALSE;
+    wide.FullScreen_RefreshRateInHz = 0;  // Direct3D requires 0 for a windowed device
+    // Windowed, only these intervals are valid; a fullscreen game's TWO to FOUR becomes ONE.
+    UINT interval = game.PresentationInterval;
+    if (interval != D3DPRESENT_INTERVAL_DEFAULT && interval != D3DPRESENT_INTERVAL_ONE &&
+        interval != D3DPRESENT_INTERVAL_IMMEDIATE)
+        wide.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    return wide;
+}
+
+std::string output_limit_refusal(const D3DCAPS9& caps, UINT width, UINT height)
+{
+    // Wider swap chains are still created, and Present answers D3D_OK, but they show black.
+    if (width == 0 || height == 0)
+        return "the screens add up to no picture";
+    if ((caps.MaxTextureWidth != 0 && width > caps.MaxTextureWidth) ||
+        (caps.MaxTextureHeight != 0 && height > caps.MaxTextureHeight))
+        return "the device makes at most " + std::to_string(caps.MaxTextureWidth) + " x " +
+               std::to_string(caps.MaxTextureHeight);
+    return {};
+}
+
+std::string create_screen_resources(Session& s, GameDevice& game, const D3DPRESENT_PARAMETERS& made)
+{
     const std::vector<ScreenConfig>& screens = game.screens.screens;
     game.screen_targets.resize(screens.size());
+    auto w = uint32_t(screens[0].w), h = uint32_t(screens[0].h);
     for (std::size_t i = 0; i < screens.size(); ++i) {
-        create_render_target(game.device, &game.screen_targets[i].surface, &game.screen_targets[i].depth_surface,
-                             params.BackBufferFormat, params.AutoDepthStencilFormat,
-                             screen_multisample(s.config, i, params.MultiSampleType), uint32_t(screens[0].w),
-                             uint32_t(screens[0].h));
+        ScreenTarget& target = game.screen_targets[i];
+        if (!create_render_target(game.device, &target.surface, &target.depth_surface, made.BackBufferFormat,
+                                  made.AutoDepthStencilFormat, screen_multisample(s.config, i, made.MultiSampleType),
+                                  w, h)) {
+            game.release_resources();
+            return "a screen's render target and depth surface could not be made";
+        }
     }
-
-    game.host_width = params.BackBufferWidth;
-    game.host_height = params.BackBufferHeight;
-    params.hDeviceWindow = game.window;
-    params.BackBufferWidth = game.screens.output_width;
-    params.BackBufferHeight = game.screens.output_height;
-    game.handed_width = params.BackBufferWidth;
-    game.handed_height = params.BackBufferHeight;
-    HRESULT result = game.device->CreateAdditionalSwapChain(&params, &game.output_swap_chain);
+    HRESULT result = game.device->CreateRenderTarget(w, h, made.BackBufferFormat, made.MultiSampleType, 0, FALSE,
+                                                     &game.host_target.surface, nullptr);
+    if (SUCCEEDED(result))
+        result = game.device->CreateDepthStencilSurface(w, h, made.AutoDepthStencilFormat, made.MultiSampleType, 0,
+                                                        TRUE, &game.host_target.depth_surface, nullptr);
+    if (SUCCEEDED(result))
+        result = game.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &game.output_back_buffer);
     if (FAILED(result)) {
-        debug_log("D3D initialization failed: CreateAdditionalSwapChain");
-        return result;
+        debug_log("D3D initialization failed: CreateRenderTarget");
+        game.release_resources();
+        return "Direct3D error " + d3d_error_text(result);
     }
+    game.device->SetRenderTarget(0, game.host_target.surface);
+    game.device->SetDepthStencilSurface(game.host_target.depth_surface);
     cooperate_with_rbr_rx(s, game.window);
-    return result;
+    return {};
 }
 
 void restore_host_size(const GameDevice& game, D3DPRESENT_PARAMETERS& params)
@@ -98,4 +137,26 @@ void restore_host_size(const GameDevice& game, D3DPRESENT_PARAMETERS& params)
         params.BackBufferWidth = game.host_width;
     if (params.Windowed && params.BackBufferHeight == 0)
         params.BackBufferHeight = game.host_height;
+}
+
+void hand_back_parameters(GameDevice& game, D3DPRESENT_PARAMETERS& params, const D3DPRESENT_PARAMETERS& own,
+                          const D3DPRESENT_PARAMETERS* wide)
+{
+    params = own;
+    game.host_width = own.BackBufferWidth;
+    game.host_height = own.BackBufferHeight;
+    if (wide != nullptr) {
+        params.BackBufferWidth = wide->BackBufferWidth;
+        params.BackBufferHeight = wide->BackBufferHeight;
+        params.hDeviceWindow = wide->hDeviceWindow;
+    }
+    game.handed_width = params.BackBufferWidth;
+    game.handed_height = params.BackBufferHeight;
+}
+
+void note_fullscreen_request(const D3DPRESENT_PARAMETERS& game)
+{
+    if (!game.Windowed)
+        debug_log("Exclusive fullscreen asked: the device is made windowed and the window a borderless popup "
+                  "over the screens");
 }

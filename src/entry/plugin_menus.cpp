@@ -72,7 +72,7 @@ std::vector<MenuEntry> main_entries()
          },
          .description = {"If anti-aliasing is enabled, apply it to center screen only.",
                          "This will improve performance on cost of graphics on side monitors.",
-                         "Requires game restart to take an effect."},
+                         "Takes effect when the game next resets its display (alt-tab, resolution change) or restarts."},
          .left = flip_anti_aliasing,
          .right = flip_anti_aliasing,
          .select = flip_anti_aliasing},

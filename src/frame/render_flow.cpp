@@ -1,5 +1,6 @@
 // One host frame becomes one pass per screen, each into that screen's own
-// targets; Present composes them side by side into the wide swap chain.
+// targets; Present composes them side by side into the device's own back
+// buffer, as wide as all screens, and calls on down the chain once.
 #include "frame/render_flow.h"
 
 #include <windows.h>
@@ -20,13 +21,30 @@ void clear_bound_targets(IDirect3DDevice9* device)
         debug_log("Failed to clear surface");
 }
 
+// Whatever styles the game gave its window, the client area must be exactly
+// the composed picture, or Present scales it into a smaller one under a
+// caption: caption and frame go (a borderless popup, also for a game that
+// asked for exclusive fullscreen).
 void place_window(const GameDevice& game)
 {
-    D3DPRESENT_PARAMETERS params = {};
-    game.output_swap_chain->GetPresentParameters(&params);
+    constexpr LONG frame_styles = WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    constexpr LONG frame_ex_styles = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME | WS_EX_STATICEDGE;
+    LONG style = GetWindowLongA(game.window, GWL_STYLE);
+    LONG ex_style = GetWindowLongA(game.window, GWL_EXSTYLE);
+    bool framed = (style & frame_styles) != 0 || (ex_style & frame_ex_styles) != 0;
+    if (framed) {
+        SetWindowLongA(game.window, GWL_STYLE, (style & ~frame_styles) | WS_POPUP);
+        SetWindowLongA(game.window, GWL_EXSTYLE, ex_style & ~frame_ex_styles);
+    }
     const ScreenConfig& leftmost = game.screens.screens[leftmost_screen(game.screens.screens)];
-    SetWindowPos(game.window, nullptr, leftmost.x, 0, int(params.BackBufferWidth), int(params.BackBufferHeight),
-                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    auto width = int(game.screens.output_width);
+    auto height = int(game.screens.output_height);
+    RECT now{};
+    GetWindowRect(game.window, &now);
+    if (!framed && now.left == leftmost.x && now.top == 0 && now.right - now.left == width &&
+        now.bottom - now.top == height)
+        return;  // already there: a Reset at the same size moves nothing
+    SetWindowPos(game.window, nullptr, leftmost.x, 0, width, height, SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
 }
 
 bool prepare_frame(Session& s, GameDevice& game, HostGame& host_game)
@@ -109,10 +127,6 @@ bool render_screens(Session& s, GameDevice& game, void* host)
 
 void compose(const GameDevice& game)
 {
-    IDirect3DSurface9* back_buffer = nullptr;
-    game.output_swap_chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back_buffer);
-    if (back_buffer == nullptr)
-        return;
     const std::vector<ScreenConfig>& screens = game.screens.screens;
     int32_t offset = composition_offset(screens);
     for (std::size_t i = 0; i < screens.size() && i < game.screen_targets.size(); ++i) {
@@ -122,9 +136,22 @@ void compose(const GameDevice& game)
         PixelRect to = dest_rect(screens[i], offset);
         RECT source = {from.left, from.top, from.right, from.bottom};
         RECT dest = {to.left, to.top, to.right, to.bottom};
-        game.device->StretchRect(game.screen_targets[i].surface, &source, back_buffer, &dest, D3DTEXF_NONE);
+        game.device->StretchRect(game.screen_targets[i].surface, &source, game.output_back_buffer, &dest,
+                                 D3DTEXF_NONE);
     }
-    back_buffer->Release();
+}
+
+// Whatever hooked Present before us draws into, or reads, the composed
+// picture: it is bound, and GetBackBuffer gives it. The game's rectangles
+// and window are its own size's, so the whole picture is presented as is.
+HRESULT present_down_the_chain(FrameState& frame, const GameDevice& game)
+{
+    game.device->SetRenderTarget(0, game.output_back_buffer);
+    game.device->SetDepthStencilSurface(nullptr);  // the output has none: the game's is smaller
+    frame.in_present_chain = true;
+    HRESULT result = present_hook.trampoline(game.device, nullptr, nullptr, nullptr, nullptr);
+    frame.in_present_chain = false;
+    return result;
 }
 
 }  // namespace
@@ -157,27 +184,53 @@ void __thiscall hooked_render_scene(void* host)
 HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const RECT* dest,
                               HWND dest_window_override, const RGNDATA* dirty_region)
 {
-    auto unhooked = [&] { return present_hook.trampoline(self, source, dest, dest_window_override, dirty_region); };
+    bool called_on = false;
+    auto unhooked = [&] {
+        return called_on ? D3D_OK : present_hook.trampoline(self, source, dest, dest_window_override, dirty_region);
+    };
     return guarded(
         "Present",
         [&] {
             Session& s = session();
+            s.refusal.show_pending();  // never inside the game's Reset call
             GameDevice* game = s.game_device(self);
             if (game == nullptr || !game->ready())
                 return unhooked();
             FrameState& frame = s.frame;
-            // The host starts its next frame on its own, cleared targets.
-            if (frame.saved_render_target != nullptr) {
-                if (FAILED(self->SetRenderTarget(0, frame.saved_render_target)))
-                    debug_log("Failed to reset render target to original");
-                if (frame.saved_depth_surface != nullptr && FAILED(self->SetDepthStencilSurface(frame.saved_depth_surface)))
-                    debug_log("Failed to reset depth stencil surface to original");
-                clear_bound_targets(self);
-            }
             compose(*game);
-            HRESULT result = game->output_swap_chain->Present(nullptr, nullptr, nullptr, nullptr, 0);
+            called_on = true;
+            HRESULT result = present_down_the_chain(frame, *game);
+            // The host starts its next frame on its own, cleared targets: those
+            // it had at the start of this one, else the ones made for it.
+            IDirect3DSurface9* own_target = frame.saved_render_target ? frame.saved_render_target : game->host_target.surface;
+            IDirect3DSurface9* own_depth =
+                frame.saved_depth_surface ? frame.saved_depth_surface : game->host_target.depth_surface;
+            if (FAILED(self->SetRenderTarget(0, own_target)))
+                debug_log("Failed to reset render target to original");
+            if (FAILED(self->SetDepthStencilSurface(own_depth)))
+                debug_log("Failed to reset depth stencil surface to original");
+            clear_bound_targets(self);
             frame.release_frame_references();
             return result;
+        },
+        unhooked);
+}
+
+HRESULT WINAPI hooked_get_back_buffer(IDirect3DDevice9* self, UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
+                                      IDirect3DSurface9** back_buffer)
+{
+    auto unhooked = [&] { return get_back_buffer_hook.trampoline(self, swap_chain, index, type, back_buffer); };
+    return guarded(
+        "GetBackBuffer",
+        [&] {
+            Session& s = session();
+            const GameDevice* game = s.game_device(self);
+            if (game == nullptr || s.frame.in_present_chain || swap_chain != 0 || index != 0 ||
+                back_buffer == nullptr || game->output_back_buffer == nullptr || game->screen_targets.empty())
+                return unhooked();
+            game->screen_targets[0].surface->AddRef();
+            *back_buffer = game->screen_targets[0].surface;
+            return D3D_OK;
         },
         unhooked);
 }

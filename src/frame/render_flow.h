@@ -9,4 +9,9 @@ void __thiscall hooked_render_scene(void* host_game);
 HRESULT WINAPI hooked_present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
                               HWND dest_window_override, const RGNDATA* dirty_region);
 
+// The game's back buffer is the centre screen's target, except for whatever
+// Present calls on to (overlays, capture): they get the composed picture.
+HRESULT WINAPI hooked_get_back_buffer(IDirect3DDevice9* device, UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
+                                      IDirect3DSurface9** back_buffer);
+
 HRESULT WINAPI hooked_rx_render_target(void* object, DWORD index, IDirect3DSurface9* surface);

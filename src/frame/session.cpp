@@ -1,5 +1,9 @@
 #include "frame/session.h"
 
+#include <windows.h>
+
+#include "log/log.h"
+
 LastingSession the_session;
 
 void VertexShaderRecords::record(IDirect3DVertexShader9* shader)
@@ -33,16 +37,18 @@ void GameDevice::release_resources() noexcept
             target.depth_surface->Release();
     }
     screen_targets.clear();
-    if (output_swap_chain != nullptr)
-        output_swap_chain->Release();
-    output_swap_chain = nullptr;
+    for (IDirect3DSurface9** surface : {&host_target.surface, &host_target.depth_surface, &output_back_buffer}) {
+        if (*surface != nullptr)
+            (*surface)->Release();
+        *surface = nullptr;
+    }
 }
 
 // Before the device exists, after a failed Reset, or while the device is lost,
 // the host's frames pass straight through.
 bool GameDevice::ready() const
 {
-    return output_swap_chain != nullptr && !screen_targets.empty() && !screens.screens.empty() &&
+    return output_back_buffer != nullptr && !screen_targets.empty() && !screens.screens.empty() &&
            device->TestCooperativeLevel() == D3D_OK;
 }
 
@@ -56,4 +62,26 @@ void FrameState::release_frame_references()
         saved_depth_surface->Release();
     saved_render_target = nullptr;
     saved_depth_surface = nullptr;
+}
+
+void OutputRefusal::refuse(UINT refused_width, UINT refused_height, const std::string& reason)
+{
+    std::string size = std::to_string(refused_width) + " x " + std::to_string(refused_height);
+    debug_log("Output of " + size + " refused (" + reason + "): frames pass through on one screen");
+    if (refused_width == width && refused_height == height)
+        return;
+    width = refused_width;
+    height = refused_height;
+    pending = "The screens in Wraparc.toml need a picture of " + size + " pixels, which Direct3D cannot make: " +
+              reason + ".\nThe game runs on one screen until the display is set up again.";
+}
+
+void OutputRefusal::show_pending()
+{
+    if (pending.empty())
+        return;
+    std::string text;
+    text.swap(pending);
+    // No owner, as every box of ours: it blocks until closed.
+    MessageBoxA(nullptr, text.c_str(), "Error", MB_OK);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <d3d9.h>
@@ -46,20 +47,26 @@ public:
     GameDevice& operator=(const GameDevice&) = delete;
     ~GameDevice() { release_resources(); }
 
-    // Gives back the targets and the output swap chain: every default-pool
-    // resource of ours, as a Reset requires.
+    // Gives back the targets and the output's back buffer: every
+    // default-pool resource of ours, as a Reset requires.
     void release_resources() noexcept;
 
     // Ready for multi-screen frames: the output exists and the device is not lost.
     bool ready() const;
 
     IDirect3DDevice9* device;                          // the game's; no reference of ours
-    HWND window;                                       // the game's focus window
-    IDirect3DSwapChain9* output_swap_chain = nullptr;  // as wide as all screens together
+    HWND window;                                       // the game's window, which shows the output
+    // The output is the device's own swap chain, made at the composed size:
+    // its back buffer, one reference.
+    IDirect3DSurface9* output_back_buffer = nullptr;
+    // The game's own target and depth surface at its size: bound outside the
+    // passes, as its back buffer was, and never shown, so that what it draws
+    // in frames without passes (inhibited ones) stays off the monitors.
+    ScreenTarget host_target;
     std::vector<ScreenTarget> screen_targets;          // one per screen
     ResolvedScreens screens;                           // the configuration for this back buffer
     UINT host_width = 0, host_height = 0;              // the size the host asked for
-    UINT handed_width = 0, handed_height = 0;          // the wide size we wrote back in its place
+    UINT handed_width = 0, handed_height = 0;          // the composed size we wrote back in its place
     VertexShaderRecords vertex_shaders;
 };
 
@@ -90,6 +97,7 @@ struct FrameState {
     IDirect3DSurface9* saved_render_target = nullptr;  // the host's, for the frame after Present
     IDirect3DSurface9* saved_depth_surface = nullptr;
     bool window_placed = false;
+    bool in_present_chain = false;  // Present is calling on: the back buffer is the composed picture
 
     uint32_t camera_generation = 1;  // bumped by camera_changed()
     CameraProducts products;
@@ -101,6 +109,18 @@ struct FrameState {
     void release_frame_references();
 };
 
+// An output the device could not make: the user is told once per refused
+// size, at the next Present (never inside the game's Reset call).
+struct OutputRefusal {
+    UINT width = 0, height = 0;  // the last refused size
+    std::string pending;         // the text waiting for the next Present
+
+    // Logs the refusal now and keeps the box for the next Present.
+    void refuse(UINT refused_width, UINT refused_height, const std::string& reason);
+    // Shows a refusal noted since the last call; nothing to do costs nothing.
+    void show_pending();
+};
+
 struct Session {
     Config config;        // in force: the file's values with the menu's switches as set
     Config saved_config;  // as last loaded or saved: the menu's unsaved-changes test
@@ -109,6 +129,7 @@ struct Session {
     RxPlugin rbr_rx;
     std::unique_ptr<GameDevice> device;  // the game's device, once created
     FrameState frame;
+    OutputRefusal refusal;
 
     // The game device when self is it; null for any other device.
     GameDevice* game_device(IDirect3DDevice9* self) const

@@ -15,6 +15,7 @@ template <typename Fn>
 struct Hook {
     Fn trampoline = nullptr;  // runs the unhooked function
     void* target = nullptr;   // the patched function
+    void* tried = nullptr;    // the last target an installation was attempted on
 
     // The records are module statics: this runs at DLL unload.
     ~Hook()
@@ -32,6 +33,19 @@ void install_hook(void* target, Fn detour, Hook<Fn>& hook)
     create_enabled_hook(target, reinterpret_cast<void*>(detour), &trampoline);
     hook.trampoline = reinterpret_cast<Fn>(trampoline);
     hook.target = target;
+}
+
+// Hooks patch code that every device, Direct3D object and plugin object
+// shares: a second one finds the hook already in force, which is no failure,
+// and a target that failed once fails again, so it is not tried (nor reported)
+// twice.
+template <typename Fn>
+void install_once(void* target, Fn detour, Hook<Fn>& hook)
+{
+    if (hook.tried == target)
+        return;
+    hook.tried = target;
+    install_hook(target, detour, hook);
 }
 
 // Installation reports failure by runtime_error; the routine that began the

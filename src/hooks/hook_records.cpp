@@ -10,3 +10,4 @@ Hook<CreateVertexShaderFn> create_vertex_shader_hook;
 Hook<DrawPrimitiveFn> draw_primitive_hook;
 Hook<RxRenderTargetFn> rx_render_target_hook;
 Hook<ResetFn> reset_hook;
+Hook<GetBackBufferFn> get_back_buffer_hook;

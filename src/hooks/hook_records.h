@@ -16,3 +16,4 @@ extern Hook<CreateVertexShaderFn> create_vertex_shader_hook;
 extern Hook<DrawPrimitiveFn> draw_primitive_hook;
 extern Hook<RxRenderTargetFn> rx_render_target_hook;
 extern Hook<ResetFn> reset_hook;
+extern Hook<GetBackBufferFn> get_back_buffer_hook;

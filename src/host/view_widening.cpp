@@ -33,7 +33,7 @@ bool find_patch_site()
     uintptr_t site = engine_address(culling_patch_address);
     if (site == 0) {
         if (!missing_engine_logged)
-            debug_log("HedgeHog3D.dll not found: view widening runs without its engine patch");
+            debug_log("HedgeHog3D.dll not found: the host's widening call is skipped, so its view is not widened");
         missing_engine_logged = true;
         return false;
     }

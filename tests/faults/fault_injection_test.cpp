@@ -47,6 +47,12 @@ class FaultInjection : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // The plugin places this test's game window over the top-left of the
+        // shared display, where the simulated game's pictures are read: one
+        // game on the display at a time, as simhost takes it.
+        HANDLE display_lock = CreateMutexA(nullptr, FALSE, "wraparc-simhost-display");
+        DWORD waited = WaitForSingleObject(display_lock, 120000);
+        ASSERT_TRUE(waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED);
         MH_Initialize();  // as the DLL's entry does
         d3d9 = LoadLibraryA("d3d9.dll");
         ASSERT_NE(d3d9, nullptr);
@@ -79,7 +85,8 @@ protected:
         auto create9 = reinterpret_cast<IDirect3D9*(WINAPI*)(UINT)>(GetProcAddress(d3d9, "Direct3DCreate9"));
         d3d = create9(D3D_SDK_VERSION);  // through the plugin's detour: CreateDevice is hooked
         ASSERT_NE(d3d, nullptr);
-        window = CreateWindowExA(0, "STATIC", "faults", WS_POPUP, 0, 0, width, height, nullptr,
+        // Shown, as a game's window is: the plugin leaves devices on hidden windows alone.
+        window = CreateWindowExA(0, "STATIC", "faults", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
                                  nullptr, GetModuleHandleA(nullptr), nullptr);
     }
 

@@ -1,7 +1,7 @@
 // The hook chain of the real DLL on Wine's d3d9, with a hookable function at
 // the host's scene-render address: the constructor hooks Direct3DCreate9 and
-// that function, Direct3DCreate9 hooks CreateDevice, a second Direct3DCreate9
-// is refused with one box.
+// that function, Direct3DCreate9 hooks CreateDevice once, however many
+// Direct3D objects and plugin objects are made.
 #include <gtest/gtest.h>
 
 #include "host_code.h"
@@ -94,27 +94,42 @@ TEST_F(HookChain, FirstDirect3DCreate9HooksCreateDevice)
     EXPECT_EQ(debug_lines(), std::vector<std::string>{plugin_line("D3D initialization failed: CreateDevice")});
 }
 
-TEST_F(HookChain, SecondDirect3DCreate9YieldsItsObjectAndOneBoxAndCreateDeviceStaysHooked)
+TEST_F(HookChain, SecondDirect3DCreate9FindsCreateDeviceHookedAndSaysNothing)
 {
     void* first = first_d3d();
     ASSERT_NE(first, nullptr);
     clear_debug_lines();
+    // An overlay's own Direct3D object, for its throwaway device.
     void* second = create9(sdk_version);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     // Both objects share one CreateDevice, already hooked by the first call.
     EXPECT_EQ(method_address(second, create_device_slot), method_address(first, create_device_slot));
-    std::vector<MessageBoxRecord> boxes = message_boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(is_could_not_hook_box(boxes[0])) << boxes[0].caption << ": " << boxes[0].text;
-    EXPECT_EQ(debug_lines(), std::vector<std::string>{plugin_line("Could not hook")});
+    EXPECT_TRUE(message_boxes().empty());
+    EXPECT_EQ(debug_lines(), std::vector<std::string>{});
 
-    clear_debug_lines();
     EXPECT_TRUE(FAILED(create_device_on_missing_adapter(second)));
     EXPECT_TRUE(FAILED(create_device_on_missing_adapter(first)));
     EXPECT_EQ(debug_lines(), (std::vector<std::string>{plugin_line("D3D initialization failed: CreateDevice"),
                                                        plugin_line("D3D initialization failed: CreateDevice")}));
     EXPECT_TRUE(jumps_into(method_address(second, create_device_slot), plugin_module));
+}
+
+TEST_F(HookChain, APluginObjectMadeAgainFindsItsHooksInForce)
+{
+    void* d3d = first_d3d();
+    ASSERT_NE(d3d, nullptr);
+    // The host deletes the plugin (slot 0, flags 1: free it) and asks for one again.
+    call_slot<void*>(plugin, 0, 1u);
+    auto create_plugin = reinterpret_cast<CreatePluginFn>(GetProcAddress(plugin_module, "RBR_CreatePlugin"));
+    plugin = create_plugin(&game);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(debug_lines(), std::vector<std::string>{plugin_line("Hooking DirectX")});
+    EXPECT_TRUE(message_boxes().empty());
+    EXPECT_TRUE(jumps_into(reinterpret_cast<void*>(create9), plugin_module));
+    EXPECT_TRUE(jumps_into(render_scene, plugin_module));
+    EXPECT_TRUE(jumps_into(method_address(create9(sdk_version), create_device_slot), plugin_module));
+    EXPECT_TRUE(message_boxes().empty());
 }
 
 // Last: it unloads the DLL. Its hook records are statics whose destructors

@@ -35,9 +35,12 @@ HRESULT create_device_on_missing_adapter(void* d3d)
     params.BackBufferFormat = D3DFMT_X8R8G8B8;
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params.Windowed = TRUE;
+    // A shown top-level window, as the game's is: the plugin takes the device for the game's. Below
+    // the rows where the simulated game's pictures are read off the shared display.
+    static HWND window = CreateWindowExA(0, "STATIC", "game", WS_POPUP | WS_VISIBLE, 0, 1120, 64, 64, nullptr,
+                                         nullptr, GetModuleHandleA(nullptr), nullptr);
     IDirect3DDevice9* device = nullptr;
-    return object->CreateDevice(99, D3DDEVTYPE_HAL, GetDesktopWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params,
-                                &device);
+    return object->CreateDevice(99, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device);
 }
 
 bool is_could_not_hook_box(const MessageBoxRecord& box)

@@ -201,7 +201,7 @@ TEST_F(MenuPage, WorkedExampleWithTheSecondEntrySelected)
         {"set_menu_color", {3}, ""},
         {"draw_text", {65, 175}, "If anti-aliasing is enabled, apply it to center screen only."},
         {"draw_text", {65, 196}, "This will improve performance on cost of graphics on side monitors."},
-        {"draw_text", {65, 217}, "Requires game restart to take an effect."},
+        {"draw_text", {65, 217}, "Takes effect when the game next resets its display (alt-tab, resolution change) or restarts."},
     };
     EXPECT_EQ(draw().calls, expected);
 }

@@ -4,6 +4,8 @@
 // each the composed picture must be right again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "resilience/composed_picture.h"
 #include "resilience/resilience_runs.h"
 
@@ -148,6 +150,33 @@ TEST(Reset, ASecondDeviceRunsLikeTheFirstWithoutAHookingBox)
             picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, btb == 1);
         EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
     }
+}
+
+// Changing resolution in some games makes a new device each time: fifty in a
+// row leave each old device released and the picture right.
+TEST(Reset, FiftyNewDevicesInARow)
+{
+    SimhostRun run;
+    run.name = "fifty-devices";
+    run.config = three_screens_at(640);
+    run.statements = {"frames=52", "record_calls=0"};
+    char statement[32];
+    for (int frame = 1; frame <= 50; ++frame) {
+        std::snprintf(statement, sizeof statement, "@%d:recreate_device=1", frame);
+        run.statements.push_back(statement);
+    }
+    SimhostResult r = run_simhost(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(trouble(r), std::vector<std::string>{}) << r.describe();
+    EXPECT_TRUE(r.of_type("message_box").empty());
+    std::vector<Json> devices = r.of_type("create_device");
+    ASSERT_EQ(devices.size(), 51u);
+    for (const Json& d : devices)
+        EXPECT_EQ(d["result"].as_hex(), d3d_ok);
+    for (const Json& frame : r.of_type("frame"))
+        EXPECT_EQ(frame["passes"].as_int(), 3);
+    std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, false);
+    EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
 }
 
 }  // namespace

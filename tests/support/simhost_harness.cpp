@@ -360,6 +360,8 @@ SimhostResult run_simhost(const SimhostRun& run)
     bool copied = copy_artefact("simhost.exe", dir + "\\simhost.exe", error);
     if (copied && run.with_hedgehog)
         copied = copy_artefact("HedgeHog3D.dll", dir + "\\HedgeHog3D.dll", error);
+    if (copied)  // loaded only when the run asks for an overlay or a throwaway device
+        copied = copy_artefact("FrameCounter.dll", dir + "\\FrameCounter.dll", error);
     if (copied && run.with_plugin) {
         if (run.plugin_dll.empty()) {
             copied = copy_artefact("Wraparc.dll", plugins + "\\Wraparc.dll", error);

@@ -1,0 +1,89 @@
+#include "driver_limit.h"
+
+#include <d3d9.h>
+
+#include "host_runtime.h"
+#include "observations.h"
+
+namespace {
+
+using CreateDeviceFn = HRESULT(WINAPI*)(IDirect3D9*, UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*,
+                                        IDirect3DDevice9**);
+using ResetFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*);
+constexpr int create_device_slot = 16;  // IDirect3D9: IUnknown (3) ... GetAdapterMonitor, CreateDevice
+constexpr int reset_slot = 16;          // IDirect3DDevice9: IUnknown (3) ... EvictManagedResources ... Reset
+
+UINT limit = 0;
+CreateDeviceFn real_create_device = nullptr;
+ResetFn real_reset = nullptr;
+
+bool refuses(const D3DPRESENT_PARAMETERS* p, const char* call)
+{
+    if (p == nullptr || p->BackBufferWidth <= limit)
+        return false;
+    JsonLine line("driver_refused");
+    line.integer("frame", observed_frame()).text("call", call).integer("width", p->BackBufferWidth);
+    emit(line);
+    return true;
+}
+
+HRESULT WINAPI limited_create_device(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND window, DWORD flags,
+                                     D3DPRESENT_PARAMETERS* p, IDirect3DDevice9** out)
+{
+    if (refuses(p, "CreateDevice"))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    return real_create_device(d3d, adapter, type, window, flags, p, out);
+}
+
+HRESULT WINAPI limited_reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* p)
+{
+    if (refuses(p, "Reset"))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    return real_reset(device, p);
+}
+
+template <typename Fn>
+bool replace_slot(void* object, int slot, Fn replacement, Fn& original)
+{
+    void** table = *static_cast<void***>(object);
+    DWORD old = 0;
+    if (!VirtualProtect(&table[slot], sizeof(void*), PAGE_READWRITE, &old))
+        return false;
+    original = reinterpret_cast<Fn>(table[slot]);
+    table[slot] = reinterpret_cast<void*>(replacement);
+    VirtualProtect(&table[slot], sizeof(void*), old, &old);
+    return true;
+}
+
+}  // namespace
+
+bool install_driver_limit(UINT max_width)
+{
+    limit = max_width;
+    using Direct3DCreate9Fn = IDirect3D9*(WINAPI*)(UINT);
+    auto create9 = reinterpret_cast<Direct3DCreate9Fn>(GetProcAddress(GetModuleHandleA("d3d9.dll"), "Direct3DCreate9"));
+    IDirect3D9* d3d = create9 != nullptr ? create9(D3D_SDK_VERSION) : nullptr;
+    if (d3d == nullptr)
+        return false;
+    HWND window = CreateWindowExA(0, "STATIC", "driver probe", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = p.BackBufferHeight = 64;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = window;
+    p.Windowed = TRUE;
+    IDirect3DDevice9* device = nullptr;
+    bool ok = SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device)) &&
+              replace_slot(d3d, create_device_slot, &limited_create_device, real_create_device) &&
+              replace_slot(device, reset_slot, &limited_reset, real_reset);
+    if (device != nullptr)
+        device->Release();
+    d3d->Release();
+    DestroyWindow(window);
+    JsonLine line("driver_limit");
+    line.integer("max_width", max_width).boolean("installed", ok);
+    emit(line);
+    return ok;
+}

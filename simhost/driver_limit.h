@@ -1,0 +1,10 @@
+// A stand-in for a driver that refuses back buffers wider than it can make:
+// the shared method tables of IDirect3D9 and IDirect3DDevice9 get CreateDevice
+// and Reset entries of ours, before any plugin is there to read them, that
+// answer D3DERR_OUTOFVIDEOMEMORY for a back buffer wider than max_width and
+// call on otherwise. Each refusal is one "driver_refused" line.
+#pragma once
+
+#include <windows.h>
+
+bool install_driver_limit(UINT max_width);

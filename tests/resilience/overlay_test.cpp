@@ -1,0 +1,137 @@
+// Programs that hook Present beside the plugin (simhost's FrameCounter.dll):
+// hooked before the plugin (found through a throwaway device at start) or
+// after it, each is called once per frame and its 64x32 box shows on the
+// monitors; throwaway devices, at start or while the game runs, are left
+// alone and leave the game's device as it was.
+#include <gtest/gtest.h>
+
+#include "resilience/composed_picture.h"
+#include "resilience/resilience_runs.h"
+
+namespace {
+
+constexpr double host_fov = 75.0;
+constexpr Rgb8 box_colour = {0x12, 0xF0, 0xC8};  // frame_counter_box_color
+constexpr int box_w = 64, box_h = 32;
+
+// The box's top-left corner in the picture, or -1 when no box shows; the
+// picture holds it exactly once, unscaled.
+std::pair<int, int> box_corner(const SimhostImage& image)
+{
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y) == box_colour)
+                return {x, y};
+    return {-1, -1};
+}
+
+void expect_one_box_at(const SimhostImage& image, int left)
+{
+    ASSERT_EQ(box_corner(image), std::make_pair(left, 0));
+    int pixels = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            pixels += image.at(x, y) == box_colour;
+    EXPECT_EQ(pixels, box_w * box_h);
+    EXPECT_EQ(image.at(left + box_w - 1, box_h - 1), box_colour);
+}
+
+// What the throwaway device got: its own parameters, nothing moved or shown.
+void expect_left_alone(const Json& throwaway)
+{
+    EXPECT_TRUE(throwaway["made"].boolean);
+    EXPECT_EQ(throwaway["result"].as_hex(), d3d_ok);
+    for (const char* field : {"BackBufferWidth", "BackBufferHeight", "Windowed", "EnableAutoDepthStencil",
+                              "hDeviceWindow", "SwapEffect"})
+        EXPECT_EQ(throwaway["params"][field].number, throwaway["asked"][field].number) << field;
+    EXPECT_EQ(throwaway["params"]["hDeviceWindow"].as_hex(), throwaway["asked"]["hDeviceWindow"].as_hex());
+    EXPECT_FALSE(throwaway["window_moved"].boolean);
+    EXPECT_FALSE(throwaway["visible_after"].boolean);
+    EXPECT_EQ(throwaway["references_left"].as_int(), 0) << "nothing of ours holds on to it";
+}
+
+TEST(Overlay, CalledOncePerFrameOnTheGamesDeviceAndItsBoxShows)
+{
+    struct Case {
+        const char* order;
+        bool plugin;
+        int box_left;  // where the box shows in the picture
+    } cases[] = {
+        // Before: the plugin composes, then calls on: the overlay's back buffer is the whole picture.
+        {"before", true, 0},
+        // After: it draws before the plugin composes, into the back buffer the game gets: the centre screen's.
+        {"after", true, 640},
+        {"after", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.order) + (c.plugin ? " the plugin" : ", without the plugin"));
+        SimhostRun run;
+        run.name = "overlay";
+        run.config = three_screens_at(640);
+        run.statements = {"frames=4", "overlay=" + std::string(c.order), "plugin=" + std::to_string(c.plugin)};
+        SimhostResult r = run_simhost(run);
+        ASSERT_TRUE(r.ok()) << r.describe();
+        EXPECT_EQ(trouble(r), std::vector<std::string>{}) << r.describe();
+        EXPECT_TRUE(r.of_type("message_box").empty());
+        const Json& counter = *r.first("frame_counter");
+        EXPECT_TRUE(counter["hooked"].boolean);
+        expect_left_alone(*r.first("throwaway"));
+
+        for (const Json& frame : r.of_type("frame")) {
+            SCOPED_TRACE("frame " + std::to_string(frame["frame"].as_int()));
+            EXPECT_EQ(frame["frame_counter_calls"].as_int(), 1);
+            EXPECT_TRUE(frame["frame_counter_on_game_device"].boolean);
+            EXPECT_EQ(frame["present_result"].as_hex(), d3d_ok);
+            EXPECT_EQ(frame["passes"].as_int(), c.plugin ? 3 : 1);
+            EXPECT_EQ(frame["failed_draws"].as_int(), 0);
+        }
+        expect_one_box_at(r.image, c.box_left);
+        if (!c.plugin)
+            continue;
+        std::vector<std::string> lines;
+        for (const std::string& line : r.log_lines())
+            if (line.rfind("[Wraparc] create_render_target:", 0) != 0)
+                lines.push_back(line);
+        EXPECT_EQ(lines, (std::vector<std::string>{"[Wraparc] Hooking DirectX\n",
+                                                   "[Wraparc] Leaving alone a device for another window\n"}));
+        EXPECT_EQ((*r.first("create_device"))["params"]["BackBufferWidth"].as_int(), 1920);
+        // On the centre screen the box lies over the HUD, drawn after it.
+        std::vector<std::string> covered;
+        if (c.box_left == 640)
+            covered.push_back("HUD missing from the screen at column 640");
+        std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, false);
+        EXPECT_EQ(faults, covered) << describe_faults(faults) << "\n" << r.folder;
+    }
+}
+
+TEST(Overlay, AThrowawayDeviceWhileTheGameRunsChangesNothingForTheGame)
+{
+    SimhostRun run;
+    run.name = "throwaway";
+    run.config = three_screens_at(640);
+    run.statements = {"frames=6", "count_refs=1", "@3:throwaway=1"};
+    SimhostResult r = run_simhost(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(trouble(r), std::vector<std::string>{}) << r.describe();
+    EXPECT_TRUE(r.of_type("message_box").empty());
+    std::vector<Json> throwaways = r.of_type("throwaway");
+    ASSERT_EQ(throwaways.size(), 1u);
+    expect_left_alone(throwaways[0]);
+
+    std::vector<Json> logs = of_type_from(r, "log", 3);
+    ASSERT_EQ(logs.size(), 1u) << r.describe();
+    EXPECT_EQ(logs[0]["text"].string, "[Wraparc] Leaving alone a device for another window\n");
+    EXPECT_EQ(logs[0]["frame"].as_int(), 3);
+    EXPECT_TRUE(of_type_from(r, "window_pos", 1).empty()) << "the game's window stays where it was placed";
+    for (const Json& frame : r.of_type("frame")) {
+        EXPECT_EQ(frame["present_result"].as_hex(), d3d_ok);
+        EXPECT_EQ(frame["passes"].as_int(), 3);
+    }
+    std::vector<Json> resources = r.of_type("resources");
+    ASSERT_EQ(resources.size(), 6u);
+    EXPECT_EQ(resources.back()["device_refs"].as_int(), resources.front()["device_refs"].as_int());
+    std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, false);
+    EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+}
+
+}  // namespace
