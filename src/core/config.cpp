@@ -19,6 +19,7 @@
 #define TOML_ASSERT_ASSUME(expr) static_cast<void>(0)
 #include <toml++/toml.h>
 
+#include "core/rig_reading.h"
 #include "core/toml_guard.h"
 #include "core/user_message.h"
 
@@ -40,6 +41,9 @@ int32_t truncate_to_int32(double value)
     return static_cast<int32_t>(value);
 }
 
+// Like the other keys, an unusable rig value is left out silently.
+void ignore_rig_report(std::string_view, int32_t, const std::string&) {}
+
 struct ReadScreen {
     ScreenConfig screen;
     bool primary;
@@ -59,6 +63,7 @@ ReadScreen read_screen(const toml::table& table)
     screen.translatez = static_cast<float>(table["translatez"].value_or(0.0));
     screen.angle = table["angle"].value_or(0.0);
     screen.fov = table["fov"].value_or(0.0);
+    screen.monitor = read_monitor_keys(table, ignore_rig_report);
     return {screen, table["primary"].value_or(false)};
 }
 
@@ -107,6 +112,7 @@ Config read_config(const toml::table& root)
     config.anti_alias_center_screen_only = root["anti_alias_center_screen_only"].value_or(true);
     config.side_monitors_half_hz = root["side_monitors_half_hz"].value_or(true);
     config.side_monitors_half_hz_btb_only = root["side_monitors_half_hz_btb_only"].value_or(true);
+    config.rig = read_rig_keys(root, ignore_rig_report);
     return config;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/rig_config.h"
+
 // The file's values only: what the plugin derives from them for a device
 // (completed sizes, yaw) is a ResolvedScreens (layout.h).
 struct ScreenConfig {
@@ -22,6 +24,7 @@ struct ScreenConfig {
     float translatez = 0;
     double angle = 0;       // degrees, extra yaw
     double fov = 0;         // radians, added to the host's vertical field of view
+    MonitorKeys monitor{};  // the monitor's measurements, for a rig
 
     friend bool operator==(const ScreenConfig&, const ScreenConfig&) = default;
 };
@@ -31,6 +34,7 @@ struct Config {
     bool anti_alias_center_screen_only = true;
     bool side_monitors_half_hz = true;
     bool side_monitors_half_hz_btb_only = true;
+    RigKeys rig{};  // the eye's place, for a rig
 
     friend bool operator==(const Config&, const Config&) = default;
 };
