@@ -15,7 +15,7 @@ if [ ! -x "$bin" ] || [ -n "$(find src/core fuzz -newer "$bin" -name '*.[ch]*' |
   # a parse error (fuzz/regressions/table_header_bad_key_char.toml).
   clang++ -std=c++20 -O1 -g -DNDEBUG -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -DTOML_FLOAT_CHARCONV=1 -DTOML_HEADER_ONLY=1 -Isrc \
-    fuzz/config_fuzz.cpp src/core/config.cpp src/core/toml_guard.cpp -o "$bin"
+    fuzz/config_fuzz.cpp src/core/config.cpp src/core/rig_config.cpp src/core/toml_guard.cpp -o "$bin"
 fi
 if [ "${1:-}" = "--replay" ]; then
   shopt -s nullglob

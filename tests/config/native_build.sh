@@ -8,8 +8,8 @@ mkdir -p "$out"
 flags=(-std=c++20 -Wall -Wextra -Werror -DTOML_FLOAT_CHARCONV=1 -DTOML_HEADER_ONLY=1
        -I"$root/src" -isystem "$third_party")
 config="$root/src/core/config.cpp"
-clang++ "${flags[@]}" -fsyntax-only "$config" "$root/src/core/toml_guard.cpp" "$root/src/core/user_message_native.cpp" &
+clang++ "${flags[@]}" -fsyntax-only "$config" "$root/src/core/rig_config.cpp" "$root/src/core/toml_guard.cpp" "$root/src/core/user_message_native.cpp" &
 clang=$!
-g++ "${flags[@]}" -O1 -o "$out/config_native_check" "$config" "$root/src/core/toml_guard.cpp" "$root/tests/config/config_native_check.cpp"
+g++ "${flags[@]}" -O1 -o "$out/config_native_check" "$config" "$root/src/core/rig_config.cpp" "$root/src/core/toml_guard.cpp" "$root/tests/config/config_native_check.cpp"
 wait "$clang"
 "$out/config_native_check"
