@@ -10,6 +10,9 @@
 #include "core/rig_config.h"
 #include "core/toml_include.h"
 
+inline constexpr std::string_view rig_table_keys[] = {"eye_distance", "eye_x", "eye_y"};
+inline constexpr std::string_view monitor_keys[] = {"width_mm", "height_mm", "bezel_mm", "mount_angle"};
+
 // A rig value that cannot be used: its key, its line (0 where toml++ gives
 // none) and why.
 using RigKeyReport = std::function<void(std::string_view key, int32_t line, const std::string& text)>;

@@ -15,6 +15,7 @@
 #define TOML_ASSERT_ASSUME(expr) static_cast<void>(0)
 #include <toml++/toml.h>
 
+#include "core/rig_reading.h"
 #include "core/toml_guard.h"
 
 namespace {
@@ -126,6 +127,7 @@ private:
     const toml::array* qualifying_array(const toml::table& root, std::string_view key, bool report);
     void inspect_value(const toml::node& node, const KeyRule& rule, int32_t screen);
     void inspect_screen_table(const toml::table& table, int32_t screen);
+    void inspect_rig(const toml::table& root);
 
     int32_t width_;
     int32_t height_;
@@ -243,8 +245,14 @@ void Inspector::inspect_screen_table(const toml::table& table, int32_t screen)
     std::vector<std::string_view> known;
     for (const KeyRule& rule : screen_keys)
         known.push_back(rule.key);
+    known.insert(known.end(), std::begin(monitor_keys), std::end(monitor_keys));
+    read_monitor_keys(table, [&](std::string_view key, int32_t line, const std::string& text) {
+        warn(line, screen, key, text);
+    });
     for (auto&& [key, node] : table) {
         std::string_view name = key.str();  // clang 14 cannot capture a structured binding
+        if (std::find(std::begin(monitor_keys), std::end(monitor_keys), name) != std::end(monitor_keys))
+            continue;
         auto rule = std::find_if(std::begin(screen_keys), std::end(screen_keys),
                                  [name](const KeyRule& r) { return r.key == name; });
         if (rule == std::end(screen_keys)) {
@@ -253,6 +261,22 @@ void Inspector::inspect_screen_table(const toml::table& table, int32_t screen)
             continue;
         }
         inspect_value(node, *rule, screen);
+    }
+}
+
+void Inspector::inspect_rig(const toml::table& root)
+{
+    read_rig_keys(root, [&](std::string_view key, int32_t line, const std::string& text) {
+        warn(line, -1, key, text);
+    });
+    const toml::table* rig = root["rig"].as_table();
+    if (rig == nullptr)
+        return;
+    std::vector<std::string_view> known(std::begin(rig_table_keys), std::end(rig_table_keys));
+    for (auto&& [key, node] : *rig) {
+        if (std::find(known.begin(), known.end(), key.str()) == known.end())
+            warn(int32_t(key.source().begin.line), -1, key.str(),
+                 "unknown key " + quoted(key.str()) + " in [rig] is ignored" + suggestion(key.str(), known));
     }
 }
 
@@ -270,6 +294,8 @@ void Inspector::inspect(const toml::table& root, FileInspection& result)
     // Top level: the switches, the screen arrays, nothing else.
     std::vector<std::string_view> known(std::begin(switch_keys), std::end(switch_keys));
     known.insert(known.end(), std::begin(screen_array_keys), std::end(screen_array_keys));
+    known.push_back("rig");
+    inspect_rig(root);
     for (auto&& [key, node] : root) {
         if (std::find(known.begin(), known.end(), key.str()) != known.end())
             continue;
