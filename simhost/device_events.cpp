@@ -166,8 +166,22 @@ void recreate_device()
         fail_run("cannot recreate the stage's resources on the new device");
 }
 
+// "hold": another program keeps the file open, letting others only read it,
+// as an editor or a backup tool may. The handle stays open to the end.
+void hold_config_file()
+{
+    HANDLE file = CreateFileA(config_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    JsonLine line("config_file");
+    line.integer("frame", observed_frame()).text("action", "hold").boolean("held", file != INVALID_HANDLE_VALUE);
+    emit(line);
+}
+
 void change_config_file(const std::string& how)
 {
+    if (how == "hold") {
+        hold_config_file();
+        return;
+    }
     BOOL deleted = DeleteFileA(config_path);
     BOOL made = FALSE;
     if (how == "directory")

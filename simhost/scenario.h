@@ -39,7 +39,7 @@ struct FrameChanges {
     std::string reset_fresh;                 // WxH: fresh parameters of that size; window: 0x0, the window's
     bool recreate_device = false;            // release the device, create a new one
     bool skip_scene = false;                 // no scene-render call this frame
-    std::string config_file;                 // delete, directory: done to Plugins\Wraparc.toml
+    std::string config_file;                 // delete, directory, hold (open, read sharing only): done to Plugins\Wraparc.toml
 };
 
 struct Scenario {

@@ -1,8 +1,11 @@
-// The one translation unit that includes toml++ (about 6 s to compile).
+// The one translation unit that includes toml++ (about 6 s to compile). It
+// reads a file once and says, as data, everything it did with each value.
 #include "core/config.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -19,136 +22,461 @@
 #define TOML_ASSERT_ASSUME(expr) static_cast<void>(0)
 #include <toml++/toml.h>
 
-#include "core/rig_reading.h"
+#include "core/config_values.h"
+#include "core/platform_io.h"
+#include "core/toml_bounds.h"
 #include "core/toml_guard.h"
-#include "core/user_message.h"
 
 namespace {
 
-void report_parse_failure(std::string_view reason)
+enum class ReadAs { floating, position, single, int32, boolean };
+
+struct KeyRule {
+    std::string_view key;
+    ReadAs read_as;
+};
+
+// The keys of one screen table and how each is read.
+constexpr KeyRule screen_keys[] = {
+    {"x", ReadAs::position},         {"y", ReadAs::position},          {"w", ReadAs::position},
+    {"h", ReadAs::position},         {"cropx", ReadAs::int32},         {"cropy", ReadAs::int32},
+    {"translatex", ReadAs::single},  {"translatey", ReadAs::single},   {"translatez", ReadAs::single},
+    {"angle", ReadAs::floating},     {"fov", ReadAs::floating},        {"primary", ReadAs::boolean},
+};
+
+constexpr std::string_view switch_keys[] = {"anti_alias_center_screen_only", "side_monitors_half_hz",
+                                            "side_monitors_half_hz_btb_only"};
+
+constexpr std::string_view screen_array_keys[] = {"screen", "camera"};
+
+constexpr std::string_view rig_keys[] = {"eye_distance", "eye_x", "eye_y"};
+constexpr std::string_view monitor_keys[] = {"width_mm", "height_mm", "bezel_mm", "mount_angle"};
+
+int32_t line_of(const toml::node& node)
 {
-    show_user_message("Failed to parse Wraparc.toml: " + std::string(reason) + ". Please check the syntax.",
-                      "Parse error");
+    return int32_t(node.source().begin.line);
+}
+
+std::string type_name(const toml::node& node)
+{
+    switch (node.type()) {
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "an array";
+    case toml::node_type::string: return "a string";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a float";
+    case toml::node_type::boolean: return "a boolean";
+    case toml::node_type::date: return "a date";
+    case toml::node_type::time: return "a time";
+    case toml::node_type::date_time: return "a date-time";
+    default: return "no value";
+    }
+}
+
+// The value as written (near enough: toml++'s own formatting), short.
+std::string value_text(const toml::node& node)
+{
+    if (node.is_table() || node.is_array())
+        return type_name(node);
+    std::ostringstream out;
+    node.visit([&out](const auto& value) { out << toml::toml_formatter{value}; });
+    std::string text = out.str();
+    if (text.size() > 40)
+        text = text.substr(0, 37) + "...";
+    return text;
+}
+
+std::string quoted(std::string_view key)
+{
+    return "\"" + std::string(key) + "\"";
+}
+
+std::string lower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+// A known key the unknown one was probably meant to be: same letters in
+// another case, or a plural.
+std::string suggestion(std::string_view key, const std::vector<std::string_view>& known)
+{
+    std::string low = lower(key);
+    for (std::string_view candidate : known) {
+        std::string want(candidate);
+        if (low == want || low == want + "s" || low + "s" == want)
+            return "; did you mean " + quoted(candidate) + "?";
+    }
+    return "";
 }
 
 // Positions and sizes are read as doubles so that 1919.9 gives 1919: an int
-// value_or would refuse a fractional float and give the default. Values that
-// are not finite or do not fit an int32_t after truncation take the default.
-int32_t truncate_to_int32(double value)
+// value_or would refuse a fractional float and give the default.
+bool fits_int32_after_truncation(double value)
 {
-    if (!(value > -2147483649.0 && value < 2147483648.0))  // also false for NaN
-        return 0;
-    return static_cast<int32_t>(value);
+    return value > -2147483649.0 && value < 2147483648.0;  // false for NaN
 }
 
-// Like the other keys, an unusable rig value is left out silently.
-void ignore_rig_report(std::string_view, int32_t, const std::string&) {}
-
-struct ReadScreen {
-    ScreenConfig screen;
-    bool primary;
+// What one key reads as: a number, or a flag for the booleans.
+struct ReadValue {
+    double number = 0;
+    bool flag = false;
 };
 
-ReadScreen read_screen(const toml::table& table)
-{
-    ScreenConfig screen;
-    screen.x = truncate_to_int32(table["x"].value_or(0.0));
-    screen.y = truncate_to_int32(table["y"].value_or(0.0));
-    screen.w = truncate_to_int32(table["w"].value_or(0.0));
-    screen.h = truncate_to_int32(table["h"].value_or(0.0));
-    screen.cropx = table["cropx"].value_or(int32_t{0});
-    screen.cropy = table["cropy"].value_or(int32_t{0});
-    screen.translatex = static_cast<float>(table["translatex"].value_or(0.0));
-    screen.translatey = static_cast<float>(table["translatey"].value_or(0.0));
-    screen.translatez = static_cast<float>(table["translatez"].value_or(0.0));
-    screen.angle = table["angle"].value_or(0.0);
-    screen.fov = table["fov"].value_or(0.0);
-    screen.monitor = read_monitor_keys(table, ignore_rig_report);
-    return {screen, table["primary"].value_or(false)};
-}
+class Reader {
+public:
+    Reader(std::string_view text, int32_t w, int32_t h, LoadedConfig& out)
+        : positions_(text), width_(w), height_(h), out_(out)
+    {
+    }
 
-// A non-empty array whose elements are all tables, or nothing.
-const toml::array* screen_tables(const toml::table& root, std::string_view key)
+    void read(const toml::table& root);
+
+private:
+    void add(DiagnosticKind kind, int32_t line, int32_t screen, std::string_view key, std::string text)
+    {
+        out_.diagnostics.push_back({kind, line, 0, screen, std::string(key), std::move(text)});
+    }
+    void note(int32_t line, int32_t screen, std::string_view key, std::string text)
+    {
+        add(DiagnosticKind::note, line, screen, key, std::move(text));
+    }
+
+    std::string fallback() const
+    {
+        return "one screen of the game's resolution (" + std::to_string(width_) + "x" + std::to_string(height_) +
+               " here)";
+    }
+
+    const toml::array* qualifying_array(const toml::table& root, std::string_view key);
+    ReadValue read_value(const toml::node* node, const KeyRule& rule, int32_t screen);
+    ScreenConfig read_screen(const toml::table& table, int32_t screen);
+    std::optional<double> read_measure(const toml::table& table, std::string_view key, int32_t screen);
+    RigKeys read_rig(const toml::table& root);
+    TableSpot spot_of(const toml::table& table, bool root);
+
+    TextPositions positions_;
+    int32_t width_;
+    int32_t height_;
+    LoadedConfig& out_;
+};
+
+// An array under key is taken only when it is non-empty and every element is
+// a table; otherwise a note says why not.
+const toml::array* Reader::qualifying_array(const toml::table& root, std::string_view key)
 {
-    const toml::array* array = root[key].as_array();
-    if (array == nullptr || array->empty())
+    const toml::node* node = root.get(key);
+    if (node == nullptr)
         return nullptr;
-    for (const toml::node& element : *array) {
-        if (!element.is_table())
-            return nullptr;
+    const toml::array* array = node->as_array();
+    std::string reason;
+    if (array == nullptr) {
+        reason = "is " + type_name(*node) + ", not an array of tables";
+        if (node->is_table())
+            reason += " (write [[" + std::string(key) + "]] headers, with two brackets)";
+    } else if (array->empty()) {
+        reason = "is an empty array";
+    } else {
+        for (const toml::node& element : *array) {
+            if (!element.is_table()) {
+                reason = "holds " + type_name(element) + " (" + value_text(element) + ", line " +
+                         std::to_string(line_of(element)) + "), so it is no array of tables";
+                break;
+            }
+        }
+        if (reason.empty())
+            return array;
     }
-    return array;
+    note(line_of(*node), -1, key, quoted(key) + " " + reason + ": the plugin reads no screen from it");
+    return nullptr;
 }
 
-// Steps after a successful parse: screens in primary-first order, then the
-// switches. Leaves screens empty when the file names none.
-Config read_config(const toml::table& root)
+// Each reading rule is toml++'s value_or with a default of the rule's type;
+// a default that no accepted value can give twice tells a refusal.
+ReadValue Reader::read_value(const toml::node* node, const KeyRule& rule, int32_t screen)
 {
-    Config config;
-    if (root.empty()) {
-        show_user_message("Wraparc.toml is empty, continuing with default config.", "Parse error");
-        return config;
-    }
-    const toml::array* tables = screen_tables(root, "camera");
-    if (tables == nullptr)
-        tables = screen_tables(root, "screen");
-    if (tables != nullptr) {
-        for (const toml::node& element : *tables) {
-            ReadScreen read = read_screen(*element.as_table());
-            if (read.primary)
-                config.screens.insert(config.screens.begin(), read.screen);
+    bool switch_key = rule.read_as == ReadAs::boolean && rule.key != "primary";
+    if (node == nullptr)
+        return {0, switch_key};
+    std::string name = quoted(rule.key) + " = " + value_text(*node);
+    int32_t line = line_of(*node);
+    auto replaced = [&](const std::string& reason, std::string_view used) {
+        add(DiagnosticKind::replaced, line, screen, rule.key,
+            name + " " + reason + "; the plugin uses " + std::string(used));
+    };
+    // A number that reads fine but cannot be used takes the default, 0.
+    auto usable = [&](double value) {
+        std::string reason = unusable_reason(rule.key, value);
+        if (reason.empty())
+            return value;
+        replaced(reason, "0");
+        return 0.0;
+    };
+    switch (rule.read_as) {
+    case ReadAs::floating:
+    case ReadAs::position:
+    case ReadAs::single: {
+        double low = node->value_or(0.0), high = node->value_or(1.0);
+        if (low == 0.0 && high == 1.0) {
+            if (node->is_integer())
+                replaced("is an integer too large to be converted exactly to floating point", "0");
             else
-                config.screens.push_back(read.screen);
+                replaced("is " + type_name(*node) + ", not a number", "0");
+            return {};
+        }
+        if (rule.read_as == ReadAs::position) {
+            if (!fits_int32_after_truncation(low)) {
+                replaced("is out of the 32-bit integer range", "0");
+                return {};
+            }
+            if (low != std::trunc(low))
+                note(line, screen, rule.key,
+                     name + " is not a whole number; the plugin truncates it to " + std::to_string(int32_t(low)));
+            return {usable(std::trunc(low))};
+        }
+        if (rule.read_as == ReadAs::single && std::isfinite(low) && !std::isfinite(float(low))) {
+            replaced("is out of the single-precision range", "0");
+            return {};
+        }
+        return {usable(low)};
+    }
+    case ReadAs::int32: {
+        // toml++ 3.3 casts a float to int64_t unchecked before its range test
+        // (undefined for 1e300): a float is judged here, as value_or would.
+        int32_t low = 0, high = 1;
+        if (const toml::value<double>* f = node->as_floating_point()) {
+            double value = f->get();
+            if (value == std::trunc(value) && value >= INT32_MIN && value <= INT32_MAX)  // false for NaN, inf
+                low = high = int32_t(value);
+        } else {
+            low = node->value_or(int32_t{0});
+            high = node->value_or(int32_t{1});
+        }
+        if (low == 0 && high == 1) {
+            if (node->is_integer()) {
+                replaced("is out of the 32-bit integer range", "0");
+            } else if (node->is_floating_point()) {
+                double value = node->as_floating_point()->get();
+                if (std::isfinite(value) && value != std::trunc(value))
+                    replaced("is not a whole number", "0");
+                else
+                    replaced("is out of the 32-bit integer range", "0");
+            } else {
+                replaced("is " + type_name(*node) + ", not an integer", "0");
+            }
+            return {};
+        }
+        if (node->is_boolean())
+            note(line, screen, rule.key,
+                 name + " is a boolean, not an integer; the plugin reads it as " + std::to_string(low));
+        return {usable(double(low))};
+    }
+    case ReadAs::boolean: {
+        bool low = node->value_or(false), high = node->value_or(true);
+        if (!low && high) {
+            // The switches default to true, "primary" to false.
+            replaced("is " + type_name(*node) + ", not a boolean", switch_key ? "true" : "false");
+            return {0, switch_key};
+        }
+        if (node->is_integer())
+            note(line, screen, rule.key,
+                 name + " is an integer, not a boolean; the plugin reads it as " + (low ? "true" : "false"));
+        return {0, low};
+    }
+    }
+    return {};
+}
+
+ScreenConfig Reader::read_screen(const toml::table& table, int32_t screen)
+{
+    std::vector<std::string_view> known;
+    for (const KeyRule& rule : screen_keys)
+        known.push_back(rule.key);
+    known.insert(known.end(), std::begin(monitor_keys), std::end(monitor_keys));
+    for (auto&& [key, node] : table) {
+        if (std::find(known.begin(), known.end(), key.str()) == known.end())
+            note(int32_t(key.source().begin.line), screen, key.str(),
+                 "unknown key " + quoted(key.str()) + " is ignored" + suggestion(key.str(), known));
+    }
+    auto number = [&](std::size_t i) { return read_value(table.get(screen_keys[i].key), screen_keys[i], screen).number; };
+    ScreenConfig s;
+    s.x = int32_t(number(0));
+    s.y = int32_t(number(1));
+    s.w = int32_t(number(2));
+    s.h = int32_t(number(3));
+    s.cropx = int32_t(number(4));
+    s.cropy = int32_t(number(5));
+    s.translatex = float(number(6));
+    s.translatey = float(number(7));
+    s.translatez = float(number(8));
+    s.angle = number(9);
+    s.fov = number(10);
+    read_value(table.get("primary"), screen_keys[11], screen);  // for its notes; the order is decided before
+    std::optional<double>* measures[] = {&s.monitor.width_mm, &s.monitor.height_mm, &s.monitor.bezel_mm,
+                                         &s.monitor.mount_angle};
+    for (std::size_t i = 0; i < std::size(monitor_keys); ++i)
+        *measures[i] = read_measure(table, monitor_keys[i], screen);
+    return s;
+}
+
+// A rig's number: absent unless it is one the rig can use.
+std::optional<double> Reader::read_measure(const toml::table& table, std::string_view key, int32_t screen)
+{
+    const toml::node* node = table.get(key);
+    if (node == nullptr)
+        return std::nullopt;
+    std::optional<double> value;
+    if (node->is_integer() || node->is_floating_point())
+        value = node->value<double>();
+    std::string reason = value ? unusable_reason(key, *value) : "is " + type_name(*node) + ", not a number";
+    if (reason.empty())
+        return value;
+    add(DiagnosticKind::replaced, line_of(*node), screen, key,
+        quoted(key) + " = " + value_text(*node) + " " + reason + "; the rig goes without it");
+    return std::nullopt;
+}
+
+RigKeys Reader::read_rig(const toml::table& root)
+{
+    const toml::node* node = root.get("rig");
+    if (node == nullptr)
+        return {};
+    const toml::table* rig = node->as_table();
+    if (rig == nullptr) {
+        add(DiagnosticKind::replaced, line_of(*node), -1, "rig",
+            "\"rig\" is " + type_name(*node) + ", not a table ([rig]): the plugin uses no rig");
+        return {};
+    }
+    std::vector<std::string_view> known(std::begin(rig_keys), std::end(rig_keys));
+    for (auto&& [key, value] : *rig) {
+        if (std::find(known.begin(), known.end(), key.str()) == known.end())
+            note(int32_t(key.source().begin.line), -1, key.str(),
+                 "unknown key " + quoted(key.str()) + " in [rig] is ignored" + suggestion(key.str(), known));
+    }
+    return {read_measure(*rig, "eye_distance", -1), read_measure(*rig, "eye_x", -1), read_measure(*rig, "eye_y", -1)};
+}
+
+// Where the table's values of ours stand, and where a missing one may go:
+// after the last line of the table's own values (sub-tables excluded).
+TableSpot Reader::spot_of(const toml::table& table, bool root)
+{
+    TableSpot spot;
+    spot.line = root ? 1 : line_of(table);
+    uint32_t last_line = root ? 0 : table.source().begin.line;
+    for (auto&& [key, node] : table) {
+        const toml::array* array = node.as_array();
+        bool header_array = array != nullptr && !array->empty() &&
+                            std::all_of(array->begin(), array->end(), [](const toml::node& e) {
+                                return e.is_table() && !e.as_table()->is_inline();
+                            });
+        if (node.is_table() || header_array) {
+            // Defined by headers or dotted keys elsewhere: no value to replace
+            // and no line to add without redefining it.
+            spot.values[std::string(key.str())] = {no_offset, no_offset, line_of(node)};
+            continue;
+        }
+        const toml::source_region& r = node.source();
+        last_line = std::max(last_line, r.end.line);
+        spot.values[std::string(key.str())] = {positions_.offset(r.begin.line, r.begin.column),
+                                               positions_.offset(r.end.line, r.end.column), int32_t(r.begin.line)};
+    }
+    if (table.is_inline())
+        spot.insert_at = no_offset;
+    else if (last_line == 0)
+        spot.insert_at = out_.source.text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    else
+        spot.insert_at = positions_.line_after(last_line);
+    return spot;
+}
+
+void Reader::read(const toml::table& root)
+{
+    Config& config = out_.config;
+    if (root.empty()) {
+        add(DiagnosticKind::empty_file, 0, -1, "",
+            "the file holds no key: the plugin shows \"Wraparc.toml is empty, continuing with default config.\" "
+            "and uses " + fallback());
+        return;
+    }
+
+    // Top level: the switches, the screen arrays, nothing else.
+    std::vector<std::string_view> known(std::begin(switch_keys), std::end(switch_keys));
+    known.insert(known.end(), std::begin(screen_array_keys), std::end(screen_array_keys));
+    known.push_back("rig");
+    for (auto&& [key, node] : root) {
+        if (std::find(known.begin(), known.end(), key.str()) == known.end())
+            note(int32_t(key.source().begin.line), -1, key.str(),
+                 "unknown key " + quoted(key.str()) + " is ignored" + suggestion(key.str(), known));
+    }
+    bool Config::*switches[] = {&Config::anti_alias_center_screen_only, &Config::side_monitors_half_hz,
+                                &Config::side_monitors_half_hz_btb_only};
+    for (std::size_t i = 0; i < std::size(switch_keys); ++i)
+        config.*switches[i] = read_value(root.get(switch_keys[i]), {switch_keys[i], ReadAs::boolean}, -1).flag;
+    config.rig = read_rig(root);
+    out_.source.root = spot_of(root, true);
+    out_.source.can_add_screens = !root.contains("screen") && !root.contains("camera");
+
+    // The screen array: "camera" wins when it qualifies.
+    const toml::array* tables = qualifying_array(root, "camera");
+    std::string_view array_key = "camera";
+    if (tables != nullptr) {
+        if (const toml::node* ignored = root.get("screen"))
+            note(line_of(*ignored), -1, "screen",
+                 "\"screen\" is ignored because \"camera\" holds an array of tables, which the plugin reads instead");
+    } else {
+        tables = qualifying_array(root, "screen");
+        array_key = "screen";
+    }
+    if (tables == nullptr) {
+        if (root.contains("camera") || root.contains("screen"))
+            note(0, -1, "", "no usable screen array: the plugin uses " + fallback());
+        return;
+    }
+    out_.source.array_key = std::string(array_key);
+
+    // Each primary table goes to the front, the others to the back.
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> primaries;
+    for (std::size_t i = 0; i < tables->size(); ++i) {
+        if ((*tables->get(i)->as_table())["primary"].value_or(false)) {
+            order.insert(order.begin(), i);
+            primaries.push_back(i);
+        } else {
+            order.push_back(i);
         }
     }
-    if (config.screens.size() > max_screens) {
-        // Rendering keeps state for three screens only; the rest would be
-        // drawn with another screen's projection.
-        show_user_message("Wraparc.toml defines " + std::to_string(config.screens.size()) +
-                              " screens; only the first three are used.",
-                          "Error");
-        config.screens.resize(max_screens);
+    auto table_line = [&](std::size_t i) { return line_of(*tables->get(i)); };
+    if (tables->size() > 1 && primaries.empty()) {
+        note(table_line(0), 0, "primary",
+             "no table sets \"primary = true\": the first table becomes screen 0, the centre screen");
+    } else if (primaries.size() > 1) {
+        std::string lines;
+        for (std::size_t i : primaries)
+            lines += (lines.empty() ? "" : ", ") + std::to_string(table_line(i));
+        note(table_line(primaries.back()), 0, "primary",
+             std::to_string(primaries.size()) + " tables set \"primary = true\" (lines " + lines +
+                 "): the last of them becomes screen 0, the centre screen, the others follow in reverse order");
     }
-    config.anti_alias_center_screen_only = root["anti_alias_center_screen_only"].value_or(true);
-    config.side_monitors_half_hz = root["side_monitors_half_hz"].value_or(true);
-    config.side_monitors_half_hz_btb_only = root["side_monitors_half_hz_btb_only"].value_or(true);
-    config.rig = read_rig_keys(root, ignore_rig_report);
-    return config;
-}
-
-// Runs parse and reads the result; every failure is told to the user and
-// leaves the fresh record.
-template <typename Parse>
-Config parse_and_read(Parse parse)
-{
-    std::optional<toml::table> root;
-    try {
-        root = parse();
-    } catch (const toml::parse_error& error) {
-        report_parse_failure(error.description());
-        return {};
-    } catch (const std::exception& error) {
-        report_parse_failure(error.what());
-        return {};
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const toml::table& table = *tables->get(order[position])->as_table();
+        if (position >= max_screens) {
+            // Rendering keeps state for three screens only; the rest would be
+            // drawn with another screen's projection.
+            note(line_of(table), int32_t(position), "",
+                 "more than three screens: the plugin drops this one and shows \"Wraparc.toml defines " +
+                     std::to_string(order.size()) + " screens; only the first three are used.\"");
+            continue;
+        }
+        config.screens.push_back(read_screen(table, int32_t(position)));
+        TableSpot spot = spot_of(table, false);
+        spot.table_number = int32_t(order[position] + 1);
+        out_.source.screens.push_back(std::move(spot));
     }
-    return read_config(*root);
-}
-
-// The file's text as parse_file would read it, with the same failure texts,
-// passed through the guard before the parser sees it.
-std::string guarded_file_text(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
-    if (!file.is_open())
-        throw std::runtime_error("File could not be opened for reading");
-    std::streamoff size = file.tellg();
-    if (size == -1)
-        throw std::runtime_error("Could not determine file size");
-    file.seekg(0, std::ios::beg);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    file.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    return guard_toml_text(text);
+    if (order.size() > max_screens)
+        add(DiagnosticKind::too_many_screens, 0, -1, "",
+            "Wraparc.toml defines " + std::to_string(order.size()) + " screens; only the first three are used.");
 }
 
 ScreenConfig default_screen(int32_t x, int32_t y, int32_t w, int32_t h)
@@ -190,68 +518,163 @@ toml::table config_table(const Config& config)
     return root;
 }
 
+void unusable_file(LoadedConfig& out, DiagnosticKind kind, int32_t line, int32_t column, std::string text)
+{
+    out.diagnostics.push_back({kind, line, column, -1, "", std::move(text)});
+}
+
+// The file's bytes; a failure is told as toml++'s parse_file tells it.
+bool read_file_text(const std::filesystem::path& path, std::string& text, LoadedConfig& out)
+{
+    std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
+    if (!file.is_open()) {
+        unusable_file(out, DiagnosticKind::unreadable, 0, 0, "File could not be opened for reading");
+        return false;
+    }
+    std::streamoff size = file.tellg();
+    if (size == -1) {
+        unusable_file(out, DiagnosticKind::unreadable, 0, 0, "Could not determine file size");
+        return false;
+    }
+    if (std::size_t(size) > max_config_bytes) {
+        // Not read at all: a 50 MB file costs no memory.
+        unusable_file(out, DiagnosticKind::parse_error, 0, 0, size_fault().description);
+        return false;
+    }
+    file.seekg(0, std::ios::beg);
+    text.assign(static_cast<std::size_t>(size), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return true;
+}
+
 }  // namespace
 
-Config read_config_text(std::string_view text, int32_t x, int32_t y, int32_t w, int32_t h)
+LoadedConfig read_config_text(std::string_view text, int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    Config config;
+    LoadedConfig out;
+    out.source.text = std::string(text);
+    out.file_exists = true;
     try {
-        config = parse_and_read([text] { return toml::parse(guard_toml_text(text)); });
+        if (std::optional<BoundsFault> fault = check_toml_bounds(text)) {
+            unusable_file(out, DiagnosticKind::parse_error, fault->line, 0, fault->description);
+        } else {
+            // toml++ recurses per key part and nesting level, in its
+            // destructor too: the table lives and dies on the large stack.
+            run_on_large_stack([&] {
+                try {
+                    toml::table root = toml::parse(guard_toml_text(text));
+                    Reader(out.source.text, w, h, out).read(root);
+                } catch (const toml::parse_error& error) {
+                    unusable_file(out, DiagnosticKind::parse_error, int32_t(error.source().begin.line),
+                                  int32_t(error.source().begin.column), std::string(error.description()));
+                }
+            });
+        }
+    } catch (const std::exception& error) {
+        unusable_file(out, DiagnosticKind::parse_error, 0, 0, error.what());
     } catch (...) {
-        config = Config{};
+        unusable_file(out, DiagnosticKind::parse_error, 0, 0, "unknown failure");
     }
-    if (config.screens.empty())
-        config.screens.push_back(default_screen(x, y, w, h));
-    return config;
+    out.save_refusal = save_refusal(out.diagnostics);
+    if (!out.save_refusal.empty()) {
+        // Nothing read from a file that did not load counts.
+        out.config = Config{};
+        out.source = ConfigSource{};
+        out.source.text = std::string(text);
+    }
+    if (out.config.screens.empty())
+        out.config.screens.push_back(default_screen(x, y, w, h));
+    return out;
 }
 
-Config load_config(const std::filesystem::path& path, int32_t x, int32_t y, int32_t w, int32_t h)
+LoadedConfig load_config(const std::filesystem::path& path, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     // Runs inside the host's CreateDevice: nothing may escape from here.
-    Config config;
+    LoadedConfig out;
     try {
         std::error_code error;
-        bool exists = std::filesystem::exists(path, error);
-        if (error) {
-            report_parse_failure(error.message());
-        } else if (!exists) {
+        std::filesystem::file_status status = std::filesystem::status(path, error);
+        bool missing = status.type() == std::filesystem::file_type::not_found;
+        if (error && !missing) {
+            unusable_file(out, DiagnosticKind::unreadable, 0, 0, error.message());
+        } else if (missing || (std::filesystem::is_regular_file(status) &&
+                               std::filesystem::file_size(path, error) == 0 && !error)) {
+            // Absent, or the 0 bytes an interrupted write of an older version
+            // left: a file of the defaults, as at a first start.
+            Config config;
             config.screens.push_back(default_screen(x, y, w, h));
-            if (!save_config(config, path))
-                show_user_message("Could not write Wraparc.toml", "Error");
-            return config;
+            std::string text = config_text(config, native_line_end);
+            if (write_file_atomically(path, text))
+                return read_config_text(text, x, y, w, h);
+            out.config = config;
+            out.file_exists = false;
+            unusable_file(out, DiagnosticKind::write_failed, 0, 0, "Could not write Wraparc.toml");
+            return out;
         } else {
-            // No source path: toml++ copies one into shared storage inside a
-            // noexcept constructor, where a failed allocation ends the
-            // process. The messages use the description only.
-            config = parse_and_read([&path] { return toml::parse(guarded_file_text(path)); });
+            std::string text;
+            if (read_file_text(path, text, out))
+                return read_config_text(text, x, y, w, h);
         }
+    } catch (const std::exception& error) {
+        unusable_file(out, DiagnosticKind::unreadable, 0, 0, error.what());
     } catch (...) {
-        config = Config{};
+        unusable_file(out, DiagnosticKind::unreadable, 0, 0, "unknown failure");
     }
-    if (config.screens.empty())
-        config.screens.push_back(default_screen(x, y, w, h));
-    return config;
+    out.save_refusal = save_refusal(out.diagnostics);
+    out.config = Config{};
+    out.config.screens.push_back(default_screen(x, y, w, h));
+    return out;
 }
 
-std::string config_text(const Config& config)
+std::string config_text(const Config& config, std::string_view line_end)
 {
-    std::ostringstream text;
-    text << toml::toml_formatter{config_table(config)};
-    return text.str();
+    std::ostringstream formatted;
+    formatted << toml::toml_formatter{config_table(config)};
+    std::string text;
+    for (char c : formatted.str()) {
+        if (c == '\n')
+            text += line_end;
+        else
+            text += c;
+    }
+    return text;
 }
 
 bool save_config(const Config& config, const std::filesystem::path& path)
 {
     try {
-        // Formatted before the file is opened, so a failure here leaves the
-        // old file whole.
-        std::string text = config_text(config);
-        std::ofstream out(path);  // text mode: line feeds become CRLF on Windows
-        if (!out.good())
+        return write_file_atomically(path, config_text(config, native_line_end));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool save_config_in_place(LoadedConfig& loaded, const Config& now, const std::filesystem::path& path)
+{
+    if (!loaded.save_refusal.empty())
+        return false;
+    try {
+        std::string text;
+        if (loaded.file_exists) {
+            std::optional<std::string> edited = edited_config_text(loaded.source, loaded.config, now);
+            if (!edited)
+                return false;
+            text = std::move(*edited);
+        } else {
+            std::error_code error;
+            if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found)
+                return false;  // a file appeared that was never loaded: not ours to replace
+            text = config_text(now, native_line_end);
+        }
+        if (!(loaded.file_exists && text == loaded.source.text) && !write_file_atomically(path, text))
             return false;
-        out << text;
-        out.close();
-        return !out.fail();
+        const ScreenConfig& first = now.screens.empty() ? ScreenConfig{} : now.screens[0];
+        LoadedConfig written = read_config_text(text, first.x, first.y, first.w, first.h);
+        loaded.source = std::move(written.source);
+        loaded.config = now;
+        loaded.file_exists = true;
+        return true;
     } catch (...) {
         return false;
     }

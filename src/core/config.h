@@ -1,5 +1,6 @@
 // The configuration records and the Wraparc.toml file. Builds without
-// <windows.h>, so it can also be compiled natively (fuzzing, the checker).
+// <windows.h>, so it can also be compiled natively (fuzzing, the checker);
+// writing the file and the parsing thread come from platform_io.h.
 #pragma once
 
 #include <cstdint>
@@ -8,54 +9,41 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rig_config.h"
+#include "core/config_record.h"
+#include "core/diagnostics.h"
+#include "core/toml_edit.h"
 
-// The file's values only: what the plugin derives from them for a device
-// (completed sizes, yaw) is a ResolvedScreens (layout.h).
-struct ScreenConfig {
-    int32_t x = 0;         // pixels, position in the composed output; may be negative
-    int32_t y = 0;         // pixels
-    int32_t w = 0;         // pixels; 0 takes screen 0's width at device creation
-    int32_t h = 0;         // pixels; 0 takes screen 0's height
-    int32_t cropx = 0;     // pixels, left edge of the shown part of the rendered image
-    int32_t cropy = 0;     // pixels, top edge
-    float translatex = 0;  // view-space shift of this screen's camera
-    float translatey = 0;
-    float translatez = 0;
-    double angle = 0;       // degrees, extra yaw
-    double fov = 0;         // radians, added to the host's vertical field of view
-    MonitorKeys monitor{};  // the monitor's measurements, for a rig
-
-    friend bool operator==(const ScreenConfig&, const ScreenConfig&) = default;
+// What reading a file gave. config always holds one to three screens; a value
+// the plugin cannot use is in it as its default, with a diagnostic.
+struct LoadedConfig {
+    Config config;
+    std::vector<Diagnostic> diagnostics;
+    ConfigSource source;        // where each value stands, for saving in place
+    std::string save_refusal;   // why the file must not be saved over; empty when it may
+    // False until a file was read or written, and after a failed first
+    // write: saving then writes a file from scratch, but only where none is.
+    bool file_exists = false;
 };
-
-struct Config {
-    std::vector<ScreenConfig> screens;  // element 0 is the primary (centre) screen
-    bool anti_alias_center_screen_only = true;
-    bool side_monitors_half_hz = true;
-    bool side_monitors_half_hz_btb_only = true;
-    RigKeys rig{};  // the eye's place, for a rig
-
-    friend bool operator==(const Config&, const Config&) = default;
-};
-
-// Rendering has room for this many screens.
-inline constexpr std::size_t max_screens = 3;
 
 // Reads the file at path; creates it with the default screen (x, y, w, h)
-// when missing. Problems are shown to the user in message boxes; the result
-// always holds one to three screens.
-Config load_config(const std::filesystem::path& path, int32_t x, int32_t y, int32_t w, int32_t h);
-
-// Writes config to path; true when created or truncated, written and closed
-// without a stream error. Shows nothing.
-bool save_config(const Config& config, const std::filesystem::path& path);
+// when missing or 0 bytes long (an older version could leave such a file
+// after a failed write). Shows nothing: the caller tells the user.
+LoadedConfig load_config(const std::filesystem::path& path, int32_t x, int32_t y, int32_t w, int32_t h);
 
 // load_config's reading of a file's text, for tools that have the text in
-// memory (the fuzzer, the checker): the same messages and the same result as
-// a file holding text.
-Config read_config_text(std::string_view text, int32_t x, int32_t y, int32_t w, int32_t h);
+// memory (the fuzzer, the checker): the same diagnostics and the same result
+// as a file holding text.
+LoadedConfig read_config_text(std::string_view text, int32_t x, int32_t y, int32_t w, int32_t h);
 
-// The text save_config writes, with line feeds (a Windows text-mode stream
-// turns them into CRLF).
-std::string config_text(const Config& config);
+// Writes config to path from scratch, in the file layout; true when the file
+// was replaced whole.
+bool save_config(const Config& config, const std::filesystem::path& path);
+
+// Saves now into the file that loaded gave, changing only what differs from
+// loaded.config; a file that did not exist is written from scratch. On
+// success loaded describes the file as written. Refuses (false) what
+// loaded.save_refusal names.
+bool save_config_in_place(LoadedConfig& loaded, const Config& now, const std::filesystem::path& path);
+
+// The text save_config writes, with line feeds; line_end replaces each.
+std::string config_text(const Config& config, std::string_view line_end = "\n");

@@ -1,5 +1,7 @@
 #include "core/layout.h"
 
+#include "core/config_values.h"
+
 #include <algorithm>
 
 #include "core/projection.h"
@@ -71,6 +73,7 @@ void resolve_screens(const Config& config, int32_t width, int32_t height, float 
     if (out.screens.size() > max_screens)
         out.screens.resize(max_screens);
     complete_screen_sizes(out.screens, width, height);
+    replace_unusable_rectangles(out.screens, width, height);  // told when the device was adopted
     resolve_rig(config.rig, out.screens, out.rig);
     float v = vertical_fov(host_fov, game_mode);
     for (std::size_t i = 0; i < max_screens; ++i) {

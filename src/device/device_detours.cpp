@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "device/config_report.h"
 #include "device/device_resources.h"
 #include "frame/matrix_rewrite.h"
 #include "frame/render_flow.h"
@@ -46,8 +47,10 @@ HRESULT adopt_device(Session& s, IDirect3DDevice9* created, HWND focus_window, D
     s.device.reset();
     auto width = int32_t(params.BackBufferWidth);
     auto height = int32_t(params.BackBufferHeight);
-    s.saved_config = load_config(std::filesystem::path("Plugins") / "Wraparc.toml", 0, 0, width, height);
+    s.file = load_config(std::filesystem::path("Plugins") / "Wraparc.toml", 0, 0, width, height);
+    s.saved_config = s.file.config;
     s.config = s.saved_config;
+    tell_loaded_file(s.file, width, height);
     s.frame.camera_changed();
 
     hook_scope(focus_window, [&] { install_device_hooks(created); });

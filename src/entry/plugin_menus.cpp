@@ -6,6 +6,7 @@
 
 #include "core/config.h"
 #include "core/project_info.h"
+#include "device/config_report.h"
 #include "entry/license_lines.h"
 #include "entry/wraparc.h"
 #include "frame/session.h"
@@ -78,7 +79,7 @@ std::vector<MenuEntry> main_entries()
         {.text = id("Licenses"),
          .description = {"License information of open source libraries used in the plugin's implementation."},
          .select = [] { set_current_menu(1); }},
-        {.text = id("Save the current config to Wraparc.toml"), .color = save_color, .select = save_current_config},
+        {.text = save_text, .color = save_color, .select = save_current_config},
     };
 }
 
@@ -119,10 +120,17 @@ void cycle_half_fps_mode(bool forwards)
     }
 }
 
+std::string save_text()
+{
+    // A file that did not load is never saved over: the entry says why.
+    const std::string& refusal = session().file.save_refusal;
+    return refusal.empty() ? "Save the current config to Wraparc.toml" : refusal;
+}
+
 Color save_color()
 {
     const Session& s = session();
-    if (same_as_written(s.config, s.saved_config))
+    if (same_as_written(s.config, s.saved_config) || !s.file.save_refusal.empty())
         return {0.5f, 0.5f, 0.5f, 1.0f};
     return {1.0f, 1.0f, 1.0f, 1.0f};
 }
@@ -130,8 +138,12 @@ Color save_color()
 void save_current_config()
 {
     Session& s = session();
-    if (save_config(s.config, config_path))
+    if (!s.file.save_refusal.empty())
+        return;
+    if (save_config_in_place(s.file, s.config, config_path))
         s.saved_config = s.config;
+    else
+        show_user_message({"Error", "Could not write Wraparc.toml"});
 }
 
 std::string footer_text()

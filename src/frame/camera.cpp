@@ -1,6 +1,11 @@
 #include "frame/camera.h"
 
+#include <cmath>
+#include <numbers>
+#include <string>
+
 #include "core/projection.h"
+#include "core/toml_edit.h"
 #include "host/camera_block.h"
 #include "host/view_widening.h"
 #include "log/log.h"
@@ -64,6 +69,25 @@ const CameraProducts& camera_products(FrameState& frame, const GameDevice& game)
     return products;
 }
 
+namespace {
+
+// A screen's fov that brings the game's vertical field of view to 0 or half a
+// turn gives no picture: the game's own is used instead, said once for as
+// long as it lasts.
+double usable_fov(FrameState& frame, std::size_t screen, double fov, float v)
+{
+    double total = double(float(fov) + v);
+    bool usable = total > 0 && total < std::numbers::pi;
+    if (!usable && !frame.fov_told[screen])
+        debug_log("Wraparc.toml: screen " + std::to_string(screen) + ": \"fov\" = " + toml_number_text(fov) +
+                  " makes a vertical field of view of " +
+                  std::to_string(int(std::lround(total * 180 / std::numbers::pi))) + " degrees; the plugin uses 0");
+    frame.fov_told[screen] = !usable;
+    return usable ? fov : 0.0;
+}
+
+}  // namespace
+
 void update_projections(Session& s, GameDevice& game, HostGame& host_game)
 {
     // The host fills its camera late; never read through a null link.
@@ -81,8 +105,9 @@ void update_projections(Session& s, GameDevice& game, HostGame& host_game)
     host_game.near_plane = zn;
     const ResolvedRig& rig = game.screens.rig;
     for (std::size_t i = 0; i < screens.size(); ++i)
-        frame.screen_projections[i] = rig.on ? rig_projection(rig.target[i], zn, far_plane)
-                                             : screen_projection(v, screens[i].fov, zn, screens[0].w, screens[0].h);
+        frame.screen_projections[i] =
+            rig.on ? rig_projection(rig.target[i], zn, far_plane)
+                   : screen_projection(v, usable_fov(frame, i, screens[i].fov, v), zn, screens[0].w, screens[0].h);
     frame.camera_changed();
     report_rig(game.screens.rig);
     if (!s.rbr_rx.btb_stage())

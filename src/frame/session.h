@@ -86,6 +86,7 @@ struct FrameState {
     int32_t game_mode = 0;                    // as last copied from the host
 
     int32_t half_rate_skip = 1;  // the side screen left out next, alternating 1, 2
+    bool fov_told[max_screens] = {};  // that screen's unusable fov is logged already
     IDirect3DSurface9* saved_render_target = nullptr;  // the host's, for the frame after Present
     IDirect3DSurface9* saved_depth_surface = nullptr;
     bool window_placed = false;
@@ -103,6 +104,7 @@ struct FrameState {
 struct Session {
     Config config;        // in force: the file's values with the menu's switches as set
     Config saved_config;  // as last loaded or saved: the menu's unsaved-changes test
+    LoadedConfig file;    // the file as loaded or last saved: where Save edits, or why it may not
     HostAddresses host;
     RxPlugin rbr_rx;
     std::unique_ptr<GameDevice> device;  // the game's device, once created

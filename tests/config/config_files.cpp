@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "device/config_report.h"
 #include "support/plugin_under_test.h"
 
 std::filesystem::path fresh_dir(const std::string& name)
@@ -28,11 +29,18 @@ std::string read_bytes(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+Config load_and_tell(const std::filesystem::path& path, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    LoadedConfig loaded = load_config(path, x, y, w, h);
+    tell_user(loaded.diagnostics);
+    return loaded.config;
+}
+
 Config load_text(const std::string& text)
 {
     std::filesystem::path path = fresh_dir("load") / "Wraparc.toml";
     write_bytes(path, text);
-    return load_config(path, fallback_screen.x, fallback_screen.y, fallback_screen.w, fallback_screen.h);
+    return load_and_tell(path, fallback_screen.x, fallback_screen.y, fallback_screen.w, fallback_screen.h);
 }
 
 Config config_of(std::vector<ScreenConfig> screens, bool anti_alias, bool half_hz, bool btb_only)

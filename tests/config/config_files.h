@@ -11,6 +11,9 @@ std::filesystem::path fresh_dir(const std::string& name);
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 std::string read_bytes(const std::filesystem::path& path);
 
+// load_config, its diagnostics told as the plugin tells them; the record.
+Config load_and_tell(const std::filesystem::path& path, int32_t x, int32_t y, int32_t w, int32_t h);
+
 // A file holding text, loaded with the default screen (5, 6, 640, 480).
 Config load_text(const std::string& text);
 

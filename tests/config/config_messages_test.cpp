@@ -20,7 +20,7 @@ protected:
         clear_message_boxes();
         clear_debug_lines();
     }
-    void TearDown() override { EXPECT_TRUE(debug_lines().empty()) << "configuration problems are not logged"; }
+    void TearDown() override { EXPECT_TRUE(debug_lines().empty()) << "only replaced values are logged"; }
 
     // The one box shown since SetUp.
     static void expect_one_box(const std::string& caption, const std::string& text)
@@ -41,7 +41,6 @@ TEST_F(ConfigMessages, UnusableFilesAreReportedAndLeftUntouched)
         std::string bytes;
         std::string message;
     } cases[] = {
-        {"empty file", "", empty},
         {"comments and blank lines", "# screens go here\r\n\r\n   # later\n\n", empty},
         {"syntax error", "side_monitors_half_hz = false\nx = = 1\n",
          "Failed to parse Wraparc.toml: Error while parsing value: could not determine value type. "
@@ -56,17 +55,28 @@ TEST_F(ConfigMessages, UnusableFilesAreReportedAndLeftUntouched)
         clear_message_boxes();
         std::filesystem::path path = fresh_dir("unusable") / "Wraparc.toml";
         write_bytes(path, c.bytes);
-        EXPECT_EQ(load_config(path, 5, 6, 640, 480), config_of({fallback_screen}));
+        EXPECT_EQ(load_and_tell(path, 5, 6, 640, 480), config_of({fallback_screen}));
         expect_one_box("Parse error", c.message);
         EXPECT_EQ(read_bytes(path), c.bytes);
     }
+}
+
+// The 0 bytes an older version could leave after a failed write count as no
+// file: the defaults are written, as at a first start, and nothing is shown.
+TEST_F(ConfigMessages, ZeroByteFileCountsAsMissing)
+{
+    std::filesystem::path path = fresh_dir("zero") / "Wraparc.toml";
+    write_bytes(path, "");
+    EXPECT_EQ(load_and_tell(path, 0, 0, 640, 360), config_of({{.w = 640, .h = 360}}));
+    EXPECT_TRUE(message_boxes().empty());
+    EXPECT_NE(read_bytes(path).find("[[screen]]\r\nangle = 0.0\r\n"), std::string::npos) << read_bytes(path);
 }
 
 TEST_F(ConfigMessages, DirectoryInTheWayIsAParseFailure)
 {
     std::filesystem::path path = fresh_dir("directory") / "Wraparc.toml";
     std::filesystem::create_directory(path);
-    EXPECT_EQ(load_config(path, 5, 6, 640, 480), config_of({fallback_screen}));
+    EXPECT_EQ(load_and_tell(path, 5, 6, 640, 480), config_of({fallback_screen}));
     expect_one_box("Parse error",
                    "Failed to parse Wraparc.toml: File could not be opened for reading. Please check the syntax.");
     EXPECT_TRUE(std::filesystem::is_directory(path));
@@ -75,7 +85,7 @@ TEST_F(ConfigMessages, DirectoryInTheWayIsAParseFailure)
 TEST_F(ConfigMessages, UnwritableNewFileStillGivesTheDefaultRecord)
 {
     std::filesystem::path path = fresh_dir("nofolder") / "Plugins" / "Wraparc.toml";
-    EXPECT_EQ(load_config(path, 0, 0, 1920, 1080), config_of({{.w = 1920, .h = 1080}}));
+    EXPECT_EQ(load_and_tell(path, 0, 0, 1920, 1080), config_of({{.w = 1920, .h = 1080}}));
     expect_one_box("Error", "Could not write Wraparc.toml");
     EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
 }
@@ -88,7 +98,7 @@ TEST_F(ConfigMessages, MoreThanThreeScreensKeepsTheFirstThreeAfterOrdering)
         "[[screen]]\nx = 4\nprimary = true\n[[screen]]\nx = 5\n";
     std::filesystem::path path = fresh_dir("five") / "Wraparc.toml";
     write_bytes(path, text);
-    EXPECT_EQ(load_config(path, 0, 0, 0, 0), config_of({{.x = 4}, {.x = 2}, {.x = 1}}));
+    EXPECT_EQ(load_and_tell(path, 0, 0, 0, 0), config_of({{.x = 4}, {.x = 2}, {.x = 1}}));
     expect_one_box("Error", "Wraparc.toml defines 5 screens; only the first three are used.");
     EXPECT_EQ(read_bytes(path), text);
 }
@@ -99,8 +109,12 @@ TEST_F(ConfigMessages, UsableFilesShowNothing)
                              "screen = [1, 2]\n", "[[camera]]\nx = \"wide\"\n"}) {
         load_text(text);
     }
-    load_config(fresh_dir("created") / "Wraparc.toml", 0, 0, 1, 1);
+    load_and_tell(fresh_dir("created") / "Wraparc.toml", 0, 0, 1, 1);
     EXPECT_TRUE(message_boxes().empty());
+    // A value the plugin replaces is logged, naming screen, key and value.
+    EXPECT_EQ(debug_lines(), std::vector<std::string>{"[Wraparc] Wraparc.toml line 2: screen 0: \"x\" = 'wide' is a "
+                                                      "string, not a number; the plugin uses 0\n"});
+    clear_debug_lines();
 }
 
 }  // namespace

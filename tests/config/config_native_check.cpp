@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/user_message.h"
 
 namespace {
 
@@ -17,8 +16,18 @@ struct Message {
     std::string text, caption;
     bool operator==(const Message&) const = default;
 };
-std::vector<Message> messages;
 int failures = 0;
+
+// The boxes the plugin would show for what loading said.
+std::vector<Message> messages_of(const LoadedConfig& loaded)
+{
+    std::vector<Message> messages;
+    for (const Diagnostic& d : loaded.diagnostics) {
+        if (std::optional<UserMessage> m = user_message(d))
+            messages.push_back({m->text, m->caption});
+    }
+    return messages;
+}
 
 void check(bool ok, const std::string& what)
 {
@@ -43,11 +52,6 @@ Config fallback()
 
 }  // namespace
 
-void show_user_message(const std::string& text, const std::string& caption)
-{
-    messages.push_back({text, caption});
-}
-
 int main()
 {
     char pattern[] = "/tmp/wraparc-config-XXXXXX";
@@ -60,9 +64,10 @@ int main()
         std::error_code error;
         bool exists = std::filesystem::exists(path, error);
         check(!exists && error, "the file system reports an error for " + path.string());
-        messages.clear();
-        check(load_config(path, 5, 6, 640, 480) == fallback(), "default record for " + path.string());
-        check(messages == std::vector<Message>{{"Failed to parse Wraparc.toml: " + error.message() +
+        LoadedConfig loaded = load_config(path, 5, 6, 640, 480);
+        check(loaded.config == fallback(), "default record for " + path.string());
+        check(!loaded.save_refusal.empty(), "no save over " + path.string());
+        check(messages_of(loaded) == std::vector<Message>{{"Failed to parse Wraparc.toml: " + error.message() +
                                                     ". Please check the syntax.",
                                                 "Parse error"}},
               "parse-failure message for " + path.string());
@@ -70,24 +75,23 @@ int main()
 
     // A missing file is created, natively with line feeds only.
     std::filesystem::path created = dir / "Wraparc.toml";
-    messages.clear();
-    Config loaded = load_config(created, 0, 0, 1920, 1080);
+    Config loaded = load_config(created, 0, 0, 1920, 1080).config;
     std::string bytes = read_bytes(created);
     check(bytes == config_text(loaded), "created file is config_text");
     check(bytes.rfind("\nx = 0\ny = 0") == bytes.size() - 12, "no line end after the last line");
-    check(load_config(created, 1, 1, 1, 1) == loaded && messages.empty(), "created file reads back silently");
+    LoadedConfig again = load_config(created, 1, 1, 1, 1);
+    check(again.config == loaded && again.diagnostics.empty(), "created file reads back silently");
+    check(!std::filesystem::exists(dir / "Wraparc.toml.tmp"), "no temporary file left");
 
     // read_config_text gives what load_config gives for the same bytes.
-    for (const char* text : {"", "# only\n", "x = = 1", "[[screen]]\nx = 1919.9\nprimary = 1\n[[screen]]\nw = 2\n",
+    for (const char* text : {"# only\n", "x = = 1", "[[screen]]\nx = 1919.9\nprimary = 1\n[[screen]]\nw = 2\n",
                              "[[screen]]\n[[screen]]\n[[screen]]\n[[screen]]\n", "side_monitors_half_hz = 0\n",
                              "[[\x05screen]]\n"}) {
         std::ofstream(created, std::ios::binary) << text;
-        messages.clear();
-        Config from_file = load_config(created, 5, 6, 640, 480);
-        std::vector<Message> file_messages = messages;
-        messages.clear();
-        check(read_config_text(text, 5, 6, 640, 480) == from_file, std::string("same record for ") + text);
-        check(messages == file_messages, std::string("same messages for ") + text);
+        LoadedConfig from_file = load_config(created, 5, 6, 640, 480);
+        LoadedConfig from_text = read_config_text(text, 5, 6, 640, 480);
+        check(from_text.config == from_file.config, std::string("same record for ") + text);
+        check(messages_of(from_text) == messages_of(from_file), std::string("same messages for ") + text);
     }
 
     std::filesystem::remove_all(dir);

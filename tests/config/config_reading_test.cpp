@@ -32,9 +32,16 @@ TEST_F(ConfigReading, EachScreenKeyFollowsItsReadingRule)
         {"w = 2560", {.w = 2560}},
         {"h = 1080.0", {.h = 1080}},
         {"y = -300", {.y = -300}},
-        {"x = 2147483647.9", {.x = 2147483647}},
-        {"x = -2147483648.9", {.x = -2147483648}},
-        // Nothing that is not finite or leaves the 32-bit range after truncation.
+        {"x = 32767.9", {.x = 32767}},
+        {"x = -32768.9", {.x = -32768}},
+        // Nothing that is not finite or leaves the window coordinates after truncation.
+        {"x = 32768", {}},
+        {"x = -32769", {}},
+        {"x = 2147483647.9", {}},
+        {"w = 32767", {.w = 32767}},
+        {"w = 32768", {}},
+        {"w = -640", {}},
+        {"h = -360", {}},
         {"x = inf", {}},
         {"x = -inf", {}},
         {"x = nan", {}},
@@ -51,22 +58,31 @@ TEST_F(ConfigReading, EachScreenKeyFollowsItsReadingRule)
         {"cropx = 10.5", {}},
         {"cropx = true", {.cropx = 1}},
         {"cropx = 3000000000", {}},
-        {"cropx = -2147483648", {.cropx = -2147483648}},
+        {"cropx = -32768", {.cropx = -32768}},
+        {"cropx = -2147483648", {}},
         {"cropy = -7", {.cropy = -7}},
         {"cropy = 1e10", {}},
         {"cropy = \"7\"", {}},
         // Translations: doubles narrowed to floats.
         {"translatex = 0.1", {.translatex = 0.1f}},
         {"translatey = -2", {.translatey = -2.0f}},
-        {"translatez = 1e300", {.translatez = std::numeric_limits<float>::infinity()}},
+        {"translatez = 1e300", {}},
+        {"translatex = 1e38", {}},
+        {"translatex = 10000", {.translatex = 10000.0f}},
+        {"translatex = nan", {}},
         {"translatez = false", {}},
         // Angle and field of view: doubles.
         {"angle = 30", {.angle = 30.0}},
         {"angle = \"30\"", {}},
-        {"angle = -inf", {.angle = -inf}},
+        {"angle = -inf", {}},
+        {"angle = nan", {}},
+        {"angle = 1e308", {}},
+        {"angle = -360", {.angle = -360.0}},
         {"angle = 9007199254740993", {}},
         {"fov = 0.25", {.fov = 0.25}},
         {"fov = 1", {.fov = 1.0}},
+        {"fov = 3.2", {}},
+        {"fov = -inf", {}},
         // Keys are matched exactly; yaw_offset is never read.
         {"X = 5", {}},
         {"yaw_offset = 1.5", {}},
@@ -140,10 +156,10 @@ TEST_F(ConfigReading, PrimaryScreensComeFirstInReverseFileOrder)
 
 TEST_F(ConfigReading, KeyOrderInsideATableDoesNotMatter)
 {
-    Config a = load_text("[[screen]]\nx = 1\nw = 2\ncropx = 3\nangle = 4\nprimary = true\nfov = 5\n");
-    Config b = load_text("[[screen]]\nfov = 5\nprimary = true\nangle = 4\ncropx = 3\nw = 2\nx = 1\n");
+    Config a = load_text("[[screen]]\nx = 1\nw = 2\ncropx = 3\nangle = 4\nprimary = true\nfov = 0.5\n");
+    Config b = load_text("[[screen]]\nfov = 0.5\nprimary = true\nangle = 4\ncropx = 3\nw = 2\nx = 1\n");
     EXPECT_EQ(a, b);
-    EXPECT_EQ(a, config_of({{.x = 1, .w = 2, .cropx = 3, .angle = 4, .fov = 5}}));
+    EXPECT_EQ(a, config_of({{.x = 1, .w = 2, .cropx = 3, .angle = 4, .fov = 0.5}}));
 }
 
 // Every field counts, and a NaN never matches: the menu's unsaved-changes

@@ -33,7 +33,7 @@ protected:
 TEST_F(ConfigSaving, MissingFileIsCreatedWithTheDefaultLayout)
 {
     std::filesystem::path path = fresh_dir("missing") / "Wraparc.toml";
-    Config loaded = load_config(path, 0, 0, 1920, 1080);
+    Config loaded = load_and_tell(path, 0, 0, 1920, 1080);
     EXPECT_EQ(loaded, config_of({{.w = 1920, .h = 1080}}));
     EXPECT_EQ(read_bytes(path), crlf_lines({"anti_alias_center_screen_only = true",
                                             "side_monitors_half_hz = true",
@@ -53,7 +53,7 @@ TEST_F(ConfigSaving, MissingFileIsCreatedWithTheDefaultLayout)
                                             "x = 0",
                                             "y = 0"}));
     // The created file reads back as the record that was returned.
-    EXPECT_EQ(load_config(path, 7, 7, 7, 7), loaded);
+    EXPECT_EQ(load_and_tell(path, 7, 7, 7, 7), loaded);
 }
 
 TEST_F(ConfigSaving, ThreeScreensAreWrittenExactly)
@@ -115,13 +115,14 @@ TEST_F(ConfigSaving, ThreeScreensAreWrittenExactly)
     std::erase(lf, '\r');
     EXPECT_EQ(lf, config_text(config)) << "config_text is the file without the carriage returns";
 
-    // Read back: everything, with the NaNs still NaN.
-    Config loaded = load_config(path, 1, 1, 1, 1);
+    // Read back: everything but the values no screen can use,
+    // which take their defaults.
+    Config loaded = load_config(path, 1, 1, 1, 1).config;
     ASSERT_EQ(loaded.screens.size(), 3u);
-    EXPECT_TRUE(std::isnan(loaded.screens[2].translatey));
-    EXPECT_TRUE(std::isnan(loaded.screens[2].angle));
-    loaded.screens[2].translatey = config.screens[2].translatey = 0;
-    loaded.screens[2].angle = config.screens[2].angle = 0;
+    config.screens[1].angle = config.screens[1].fov = 0;
+    config.screens[2].translatey = 0;
+    config.screens[2].angle = 0;
+    config.screens[2].x = config.screens[2].y = 0;
     EXPECT_EQ(loaded, config);
 }
 
@@ -143,7 +144,7 @@ TEST_F(ConfigSaving, HandWrittenFileLosesCommentsAndUnknownKeysButNoValues)
                 "translatex = 0.1\n"
                 "[[screen]]\n"
                 "x = 99\n");
-    Config loaded = load_config(path, 0, 0, 800, 600);
+    Config loaded = load_and_tell(path, 0, 0, 800, 600);
     ASSERT_TRUE(save_config(loaded, path));
     EXPECT_EQ(read_bytes(path), crlf_lines({"anti_alias_center_screen_only = true",
                                             "side_monitors_half_hz = false",
@@ -176,7 +177,7 @@ TEST_F(ConfigSaving, HandWrittenFileLosesCommentsAndUnknownKeysButNoValues)
                                             "w = 1920",
                                             "x = -1920",
                                             "y = 0"}));
-    EXPECT_EQ(load_config(path, 0, 0, 800, 600), loaded);
+    EXPECT_EQ(load_and_tell(path, 0, 0, 800, 600), loaded);
 }
 
 TEST_F(ConfigSaving, ReorderedPrimariesAreSavedWithOnlyTheFirstPrimary)
@@ -185,7 +186,7 @@ TEST_F(ConfigSaving, ReorderedPrimariesAreSavedWithOnlyTheFirstPrimary)
     write_bytes(path,
                 "[[screen]]\nx = 1\n[[screen]]\nx = 2\nprimary = true\n[[screen]]\nx = 3\n"
                 "[[screen]]\nx = 4\nprimary = true\n");
-    Config loaded = load_config(path, 0, 0, 0, 0);
+    Config loaded = load_and_tell(path, 0, 0, 0, 0);
     // The file holds four screens, so this load also warns; only the
     // saved order matters here.
     clear_message_boxes();
@@ -204,7 +205,7 @@ TEST_F(ConfigSaving, ReorderedPrimariesAreSavedWithOnlyTheFirstPrimary)
         EXPECT_NE(blocks[i].find(std::string("\r\n") + expected[i][1] + "\r\n"), std::string::npos) << blocks[i];
     }
     // Reloading keeps that order: only the first is primary now.
-    EXPECT_EQ(load_config(path, 0, 0, 0, 0), loaded);
+    EXPECT_EQ(load_and_tell(path, 0, 0, 0, 0), loaded);
 }
 
 TEST_F(ConfigSaving, SaveTruncatesALongerFile)

@@ -36,7 +36,7 @@ mount_angle = 45
 
 Config read(const std::string& text)
 {
-    return read_config_text(text, 0, 0, 1920, 1080);
+    return read_config_text(text, 0, 0, 1920, 1080).config;
 }
 
 ResolvedScreens resolved(const Config& config, float fov = 75.0f)

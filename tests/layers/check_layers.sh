@@ -12,9 +12,6 @@ rank() {
     *) echo -1 ;;
   esac
 }
-# core/user_message.cpp is the Windows body of the one message function: it
-# shows a message box and nothing else.
-windows_allowed="core/user_message.cpp"
 bad=0
 while IFS= read -r file; do
   rel=${file#"$src"/}
@@ -29,8 +26,7 @@ while IFS= read -r file; do
         echo "$rel:$line: $layer includes $target: $text"; bad=1
       fi
     fi
-    if [ "$layer" = core ] && [ "$rel" != "$windows_allowed" ] &&
-       grep -qE '^#include [<"](windows\.h|d3d9\.h|MinHook\.h)[>"]' <<<"$text"; then
+    if [ "$layer" = core ] && grep -qE '^#include [<"](windows\.h|d3d9\.h|MinHook\.h)[>"]' <<<"$text"; then
       echo "$rel:$line: core is pure: $text"; bad=1
     fi
   done < <(grep -n '^#include' "$file")

@@ -393,7 +393,7 @@ TEST_F(MenuPage, SaveLineIsWhiteWhileThereIsSomethingToSave)
     EXPECT_NE(file_text(file).find("anti_alias_center_screen_only = true"), std::string::npos) << file_text(file);
 }
 
-TEST_F(MenuPage, FailedSaveStaysWhiteAndShowsNothing)
+TEST_F(MenuPage, FailedSaveStaysWhiteAndSaysSo)
 {
     const std::string file = dir + "\\Plugins\\Wraparc.toml";
     DeleteFileA(file.c_str());
@@ -406,8 +406,10 @@ TEST_F(MenuPage, FailedSaveStaysWhiteAndShowsNothing)
     press({.up = true});
     press({.select = true});
     EXPECT_EQ(save_colour(), white);
-    Sleep(200);
-    EXPECT_TRUE(message_boxes().empty());
+    std::vector<MessageBoxRecord> boxes = message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].text, "Could not write Wraparc.toml");
     EXPECT_TRUE(debug_lines().empty());
     EXPECT_EQ(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_DIRECTORY, DWORD(FILE_ATTRIBUTE_DIRECTORY));
 

@@ -87,6 +87,8 @@ protected:
                                   ScreenConfig{.x = 1920, .w = 1920, .h = 1080, .angle = 45},
                                   ScreenConfig{.x = -1920, .w = 1920, .h = 1080, .angle = -45}};
         session().saved_config = session().config;
+        session().file = LoadedConfig{};  // no file yet: the first save writes one
+        session().file.config = session().config;
     }
     void TearDown() override { SetCurrentDirectoryA(WRAPARC_BUILD_DIR); }
 
@@ -110,7 +112,7 @@ TEST_F(SaveEntry, WhiteExactlyWhenSavingWouldChangeTheFile)
     session().config.screens[1].w = 0;
     press_save();
     EXPECT_EQ(colour(), grey);
-    Config reread = load_config("Plugins\\Wraparc.toml", 0, 0, 800, 600);
+    Config reread = load_config("Plugins\\Wraparc.toml", 0, 0, 800, 600).config;
     EXPECT_EQ(reread.screens[1].w, 0) << "the file's zero, not a size completed for some back buffer";
     EXPECT_EQ(reread.screens[1].h, 1080);
 }
@@ -123,7 +125,7 @@ TEST_F(SaveEntry, SavedFileHoldsTheSwitches)
     press_save();
     EXPECT_EQ(colour(), grey);
     EXPECT_EQ(session().saved_config, session().config);
-    Config reread = load_config("Plugins\\Wraparc.toml", 0, 0, 800, 600);
+    Config reread = load_config("Plugins\\Wraparc.toml", 0, 0, 800, 600).config;
     EXPECT_FALSE(reread.side_monitors_half_hz);
     EXPECT_FALSE(reread.anti_alias_center_screen_only);
     EXPECT_TRUE(reread.side_monitors_half_hz_btb_only);
@@ -132,7 +134,7 @@ TEST_F(SaveEntry, SavedFileHoldsTheSwitches)
     EXPECT_TRUE(message_boxes().empty());
 }
 
-TEST_F(SaveEntry, FailedSaveChangesNothingAndShowsNothing)
+TEST_F(SaveEntry, FailedSaveChangesNothingAndSaysSo)
 {
     ASSERT_TRUE(CreateDirectoryA("Plugins\\Wraparc.toml", nullptr));
     const Config saved_before = session().saved_config;
@@ -140,8 +142,10 @@ TEST_F(SaveEntry, FailedSaveChangesNothingAndShowsNothing)
     press_save();
     EXPECT_EQ(colour(), white);
     EXPECT_EQ(session().saved_config, saved_before);
-    Sleep(200);
-    EXPECT_TRUE(message_boxes().empty());
+    std::vector<MessageBoxRecord> boxes = message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].text, "Could not write Wraparc.toml");
 }
 
 TEST(MainMenu, EntriesAsShown)

@@ -104,16 +104,16 @@ TEST(Layout, HalfRateTable)
 TEST(Layout, ResolvedScreensComeFromTheFileTheBackBufferAndTheFieldOfView)
 {
     Config config;
-    config.screens = {screen(640, 0, 0), screen(0, 0, 0), screen(1280, 800, 0)};
+    config.screens = {screen(640, 0, 0), screen(0, 0, 0), screen(1280, 400, 0)};
     const Config as_read = config;
     ResolvedScreens resolved;
     resolve_screens(config, 640, 360, 0.0f, 1, resolved);
     EXPECT_EQ(config, as_read);
     ASSERT_EQ(resolved.screens.size(), 3u);
     EXPECT_EQ(resolved.screens[1].w, 640);
-    EXPECT_EQ(resolved.screens[2].w, 800);
+    EXPECT_EQ(resolved.screens[2].w, 400);
     EXPECT_EQ(resolved.screens[2].h, 360);
-    EXPECT_EQ(resolved.output_width, 640u + 640u + 800u);
+    EXPECT_EQ(resolved.output_width, 640u + 640u + 400u);
     EXPECT_EQ(resolved.output_height, 360u);
     for (double yaw : resolved.yaw_offset)
         EXPECT_EQ(yaw, 0.0) << "no field of view yet: every camera looks ahead";
@@ -122,8 +122,8 @@ TEST(Layout, ResolvedScreensComeFromTheFileTheBackBufferAndTheFieldOfView)
     resolve_screens(config, 480, 270, 75.0f, 1, resolved);  // a Reset to a smaller size, then a frame
     EXPECT_EQ(resolved.screens.data(), storage) << "no new storage: frames allocate nothing";
     EXPECT_EQ(resolved.screens[1].w, 480) << "the zero follows the game";
-    EXPECT_EQ(resolved.screens[2].w, 800);
-    EXPECT_EQ(resolved.output_width, 480u + 480u + 800u);
+    EXPECT_EQ(resolved.screens[2].w, 400);
+    EXPECT_EQ(resolved.output_width, 480u + 480u + 400u);
     // 75 degrees over 4:3 is 56.25 degrees vertically; at 16:9 that is 90 degrees across.
     EXPECT_EQ(resolved.yaw_offset[0], 0.0);
     EXPECT_NEAR(resolved.yaw_offset[1] * 180.0 / 3.141592653589793, 87.08, 0.01);

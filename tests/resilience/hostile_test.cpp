@@ -113,12 +113,6 @@ TEST(Hostile, PresentWithoutSceneAndSceneBeforeDevice)
     expect_three_screens_right(r);
 }
 
-constexpr const char* default_file_640x360 =
-    "anti_alias_center_screen_only = true\r\nside_monitors_half_hz = true\r\n"
-    "side_monitors_half_hz_btb_only = true\r\n\r\n[[screen]]\r\nangle = 0.0\r\ncropx = 0\r\ncropy = 0\r\n"
-    "fov = 0.0\r\nh = 360\r\nprimary = true\r\ntranslatex = 0.0\r\ntranslatey = 0.0\r\n"
-    "translatez = 0.0\r\nw = 640\r\nx = 0\r\ny = 0";
-
 TEST(Hostile, ConfigurationFileGoneOrUnreadableBeforeASecondDevice)
 {
     struct Case {

@@ -11,6 +11,13 @@
 // screen 2 right, each at the column the host's width puts it.
 std::string three_screens_at(int w, bool half_rate = false);
 
+// The file the plugin writes at a first start of a 640x360 game.
+inline constexpr const char* default_file_640x360 =
+    "anti_alias_center_screen_only = true\r\nside_monitors_half_hz = true\r\n"
+    "side_monitors_half_hz_btb_only = true\r\n\r\n[[screen]]\r\nangle = 0.0\r\ncropx = 0\r\ncropy = 0\r\n"
+    "fov = 0.0\r\nh = 360\r\nprimary = true\r\ntranslatex = 0.0\r\ntranslatey = 0.0\r\n"
+    "translatez = 0.0\r\nw = 640\r\nx = 0\r\ny = 0";
+
 // "WxH" of every create_render_target line from `frame` on (-1: all).
 std::vector<std::string> target_sizes(const SimhostResult& r, int frame = -1);
 

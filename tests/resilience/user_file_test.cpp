@@ -1,5 +1,5 @@
 // The user's file through the simulated game: the menu saves the file's
-// values (a side screen's zero size stays "the game's size"), and its Save
+// values (a side screen's absent size stays "the game's size"), and its Save
 // line shows unsaved changes only when there are some.
 #include <gtest/gtest.h>
 
@@ -37,8 +37,9 @@ TEST(UserFile, SavedZeroSizesFollowTheGameThroughAResetToASmallerSize)
     SimhostResult r = run_simhost(run);
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(trouble(r), std::vector<std::string>{}) << r.describe();
-    EXPECT_EQ(r.config_after.find("w = 640"), std::string::npos) << r.config_after;
-    EXPECT_NE(r.config_after.find("w = 0"), std::string::npos) << r.config_after;
+    // Nothing changed, so Save leaves the file byte for byte: no size completed
+    // for that back buffer is written into it.
+    EXPECT_EQ(r.config_after, run.config);
 
     EXPECT_EQ(target_sizes(r, 5), (std::vector<std::string>{"480x270", "480x270", "480x270"}));
     std::vector<Json> resets = r.of_type("reset");

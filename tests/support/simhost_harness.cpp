@@ -1,5 +1,7 @@
 #include "support/simhost_harness.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -368,7 +370,10 @@ SimhostResult run_simhost(const SimhostRun& run)
     }
     if (copied && run.with_rbr_rx)
         copied = copy_artefact("rbr_rx.dll", plugins + "\\rbr_rx.dll", error);
-    if (copied && !run.config.empty() && !write_text(plugins + "\\Wraparc.toml", run.config)) {
+    for (const std::string& folder : run.folders)
+        CreateDirectoryA((dir + "\\" + folder).c_str(), nullptr);
+    if (copied && (!run.config.empty() || run.empty_config) &&
+        !write_text(plugins + "\\Wraparc.toml", run.config)) {
         copied = false;
         error = "cannot write Wraparc.toml";
     }
@@ -429,5 +434,16 @@ SimhostResult run_simhost(const SimhostRun& run)
     }
     read_bmp(dir + "\\simhost.bmp", result.image);
     read_text(plugins + "\\Wraparc.toml", result.config_after);
+    result.config_exists_after = GetFileAttributesA((plugins + "\\Wraparc.toml").c_str()) != INVALID_FILE_ATTRIBUTES;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((plugins + "\\*").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found)) {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            result.plugin_files_after.push_back(name);
+    }
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    std::sort(result.plugin_files_after.begin(), result.plugin_files_after.end());
     return result;
 }

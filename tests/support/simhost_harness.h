@@ -65,6 +65,8 @@ struct SimhostRun {
     bool with_rbr_rx = false;             // Plugins\rbr_rx.dll copied and rbr_rx=1 added
     bool with_hedgehog = true;            // HedgeHog3D.dll copied; hedgehog=0 added otherwise
     std::string config;                   // written as Plugins\Wraparc.toml when not empty
+    bool empty_config = false;            // write Plugins\Wraparc.toml even when config is empty
+    std::vector<std::string> folders;     // made in the run's folder first (e.g. "Plugins\\x")
     int timeout_ms = 120000;              // includes waiting for the display behind other runs
     std::string name = "run";             // part of the temp folder's name
 };
@@ -77,6 +79,8 @@ struct SimhostResult {
     std::vector<std::string> bad_lines;   // lines that did not parse
     SimhostImage image;                   // simhost.bmp, empty when not written
     std::string config_after;             // Plugins\Wraparc.toml after the run ("" if none)
+    bool config_exists_after = false;     // whether Plugins\Wraparc.toml is there after the run
+    std::vector<std::string> plugin_files_after;  // names in Plugins after the run, sorted
 
     bool ok() const { return exit_code == 0 && !timed_out && bad_lines.empty(); }
     std::vector<Json> of_type(const std::string& type) const;

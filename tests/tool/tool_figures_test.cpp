@@ -108,10 +108,11 @@ TEST(ToolFigures, KnownLayouts)
           {{0, 0, 3440, 1440}, {309, 0, 3749, 1440}, -128.97}}},
         // x 'bad' and cropx 10.5 read as 0; w -5 is kept, h 0 takes 1024;
         // screen 0's angle is its whole yaw. v = 22.5 deg: 2 atan(tan(11.25) 5/4) = 27.93.
+        // The negative width is dropped too: the side screen takes the game's.
         {"values the reader drops, a negative width",
          "[[screen]]\nx = 'bad'\ncropx = 10.5\nangle = 30\n[[screen]]\nw = -5\nx = 7\n",
-         {.width = 1280, .height = 1024, .fov = 30}, 1275, 1024, 0,
-         {{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 30}, {{0, 0, -5, 1024}, {7, 0, 2, 1024}, 27.93}}},
+         {.width = 1280, .height = 1024, .fov = 30}, 2560, 1024, 0,
+         {{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 30}, {{0, 0, 1280, 1024}, {7, 0, 1287, 1024}, 27.93}}},
         // F = 0: no side yaw (the plugin skips the update, v would be 0 too); angle alone.
         {"F 0", centre_left_right + "angle = 5\n", {.fov = 0}, 5760, 1080, -1920,
          {{hd, {1920, 0, 3840, 1080}, 0}, {hd, hd, 0}, {hd, {3840, 0, 5760, 1080}, -5}}},

@@ -72,9 +72,16 @@ std::vector<WarningCase> cases()
         {"angle beyond 2^53", centre("angle = 9007199254740993"), {{3, 0, "angle", "integer too large"}}},
         {"crop beyond 32 bits", with_side("cropx = 3000000000"), {{6, 1, "cropx", "out of the 32-bit integer range; the plugin uses 0"}}},
         {"translation beyond single precision", centre("translatex = 1e300"),
-         {{3, 0, "translatex", "out of the single-precision range; the plugin makes it inf"}}},
+         {{3, 0, "translatex", "out of the single-precision range; the plugin uses 0"}}},
+        {"translation far away", centre("translatex = 1e38"), {{3, 0, "translatex", "lies outside -10000.0 to 10000.0; the plugin uses 0"}}},
+        {"angle huge", centre("angle = 1e308"), {{3, 0, "angle", "lies outside -360.0 to 360.0 degrees; the plugin uses 0"}}},
+        {"negative side width", with_side("h = -360"), {{6, 1, "h", "\"h\" = -360 is negative; the plugin uses 0"}}},
+        {"side x off every monitor", with_side("", "-2147483648"),
+         {{1, 0, "x", "columns 1920 to 3199, rows 0 to 1079 of the output next to screen 0 are covered by no screen"},
+          {4, 1, "x", "lies outside the window coordinates -32768 to 32767; the plugin uses 0"},
+          {4, 1, "x", "overlaps screen 0"}}},
         {"angle nan", centre("angle = nan"), {{3, 0, "angle", "not a finite number"}}},
-        {"fov in degrees", centre("fov = 10.0"), {{3, 0, "fov", "no picture can be drawn with it"}}},
+        {"fov in degrees", centre("fov = 10.0"), {{3, 0, "fov", "reaches half a turn or more"}}},
 
         // A non-whole crop.
         {"crop of 10.5", with_side("cropx = 10.5"), {{6, 1, "cropx", "is not a whole number; the plugin uses 0"}}},
@@ -108,8 +115,10 @@ std::vector<WarningCase> cases()
 
         // Crop rectangles outside the rendered image.
         {"crop past the right edge", with_side("cropx = 641"),
-         {{6, 1, "cropx", "the crop rectangle (641, 0)-(1921, 1080) reaches outside the rendered 1920x1080 image horizontally"}}},
-        {"crop above the top", with_side("cropy = -1"), {{6, 1, "cropy", "reaches outside the rendered 1920x1080 image vertically"}}},
+         {{6, 1, "cropx", "the crop rectangle (641, 0)-(1921, 1080) reaches outside the rendered image of 1920 pixels; the plugin uses 0"}}},
+        {"crop above the top", with_side("cropy = -1"), {{6, 1, "cropy", "reaches outside the rendered image of 1080 pixels"}}},
+        {"side wider than the image", "[[screen]]\nprimary = true\n[[screen]]\nx = -1920\nw = 2000\n",
+         {{5, 1, "w", "\"w\" = 2000 is larger than the rendered image (1920 pixels); the plugin uses 1920"}}},
         {"crop on the centre screen", centre("cropx = 1"), {{3, 0, "cropx", "reaches outside the rendered"}}},
 
         // Overlaps and gaps in the composed output.
@@ -119,8 +128,7 @@ std::vector<WarningCase> cases()
         {"gap", with_side("", "-1300"),
          {{1, 0, "x", "lands at (1300, 0)-(3220, 1080), outside the 3200x1080 output"},
           {1, 0, "x", "columns 1280 to 1299, rows 0 to 1079 of the output next to screen 0 and screen 1"}}},
-        {"side screen lowered", with_side("y = 10"),
-         {{1, 0, "x", "columns 0 to 1279, rows 0 to 9 of the output"}, {6, 1, "y", "outside the 3200x1080 output"}}},
+        {"side screen lowered", with_side("y = 10"), {{6, 1, "y", "the screen (rows 10 to 1089) reaches outside the output of 1080 pixels; the plugin uses 0"}}},
         {"side screen on the wrong side", with_side("", "1920"), {{4, 1, "x", "lies right of screen 0 but its camera looks left"}}},
 
         // Whole files.

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <numbers>
 
+#include "core/config_values.h"
 #include "core/projection.h"
-#include "plugin_messages.h"
 #include "report.h"
 #include "rig_check.h"
 
@@ -33,32 +33,16 @@ double degrees(double radians)
     return radians * 180.0 / std::numbers::pi;
 }
 
-bool starts_with(const std::string& text, std::string_view prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 class LayoutCheck {
 public:
-    LayoutCheck(CheckReport& report, const std::vector<ScreenSource>& sources)
-        : report_(report), sources_(sources)
-    {
-    }
+    LayoutCheck(CheckReport& report, const ConfigSource& source) : report_(report), source_(source) {}
 
     void run(const Config& loaded, float v);
 
 private:
-    int32_t key_line(std::size_t screen, const std::string& key) const
-    {
-        if (screen >= sources_.size())
-            return 0;
-        auto found = sources_[screen].key_lines.find(key);
-        return found != sources_[screen].key_lines.end() ? found->second : sources_[screen].line;
-    }
-
     void warn(std::size_t screen, const std::string& key, std::string text)
     {
-        report_.warnings.push_back({key_line(screen, key), int32_t(screen), key, std::move(text)});
+        report_.warnings.push_back({key_line(source_, screen, key), int32_t(screen), key, std::move(text)});
     }
 
     void check_replaced_size(const ScreenConfig& from_file);
@@ -68,13 +52,13 @@ private:
     void check_directions();
 
     CheckReport& report_;
-    const std::vector<ScreenSource>& sources_;
+    const ConfigSource& source_;
 };
 
 // Screen 0 always takes the game's resolution at device creation.
 void LayoutCheck::check_replaced_size(const ScreenConfig& from_file)
 {
-    if (sources_.empty())
+    if (source_.screens.empty())
         return;  // the fallback screen has the game's size already
     const CheckOptions& o = report_.options;
     if (from_file.w != 0 && from_file.w != o.width)
@@ -85,39 +69,19 @@ void LayoutCheck::check_replaced_size(const ScreenConfig& from_file)
                          std::to_string(o.height) + ": screen 0 always has the game's resolution");
 }
 
-// Every screen is rendered at the game's resolution and copied into the
-// output with StretchRect, which Direct3D refuses for a rectangle reaching
-// outside either surface.
+// Every screen is copied into the output with StretchRect, which Direct3D
+// refuses for a rectangle reaching outside either surface. Crops and rows
+// outside are replaced by the plugin (and reported by it); a screen that
+// lands left or right of the output is not.
 void LayoutCheck::check_rectangles()
 {
-    const CheckOptions& o = report_.options;
-    std::string image = std::to_string(o.width) + "x" + std::to_string(o.height);
     std::string output = std::to_string(report_.output_width) + "x" + std::to_string(report_.output_height);
-    int64_t output_w = report_.output_width, output_h = report_.output_height;
+    int64_t output_w = report_.output_width;
     for (std::size_t i = 0; i < report_.screens.size(); ++i) {
-        const ScreenReport& s = report_.screens[i];
-        if (s.screen.w <= 0 || s.screen.h <= 0) {
-            const char* key = s.screen.w <= 0 ? "w" : "h";
-            warn(i, key, "the screen is " + std::to_string(s.screen.w) + "x" + std::to_string(s.screen.h) +
-                             " pixels, so it shows nothing and Direct3D refuses its copy");
-            continue;
-        }
-        const PixelRect& src = s.source;
-        const char* refused = ": Direct3D refuses the copy, so this screen stays black";
-        if (src.left < 0 || src.right > o.width)
-            warn(i, "cropx", "the crop rectangle " + rect_text(src) + " reaches outside the rendered " + image +
-                                 " image horizontally (cropx + w must lie within 0 to " + std::to_string(o.width) +
-                                 ")" + refused);
-        if (src.top < 0 || src.bottom > o.height)
-            warn(i, "cropy", "the crop rectangle " + rect_text(src) + " reaches outside the rendered " + image +
-                                 " image vertically (cropy + h must lie within 0 to " + std::to_string(o.height) +
-                                 ")" + refused);
-        const PixelRect& dst = s.dest;
+        const PixelRect& dst = report_.screens[i].dest;
         if (dst.left < 0 || dst.right > output_w)
-            warn(i, "x", "the screen lands at " + rect_text(dst) + ", outside the " + output + " output" + refused);
-        else if (dst.top < 0 || dst.bottom > output_h)
-            warn(i, "y", "the screen lands at " + rect_text(dst) + ", outside the " + output +
-                             " output (its height is screen 0's)" + refused);
+            warn(i, "x", "the screen lands at " + rect_text(dst) + ", outside the " + output +
+                             " output: Direct3D refuses the copy, so this screen stays black");
     }
 }
 
@@ -236,7 +200,7 @@ void LayoutCheck::run(const Config& loaded, float v)
             warn(i, "fov", "\"fov\" = " + number_text(report_.screens[i].screen.fov) +
                                " radians gives a vertical field of view of " + number_text(shown) +
                                " degrees at in-game FOV " + number_text(report_.options.fov) +
-                               ": no picture can be drawn with it (fov is in radians, added to the game's)");
+                               ": no picture can be drawn with it (fov is in radians, added to the game's); the plugin uses 0");
     }
     check_rectangles();
     check_overlaps();
@@ -250,53 +214,50 @@ CheckReport check_config_text(std::string_view text, const CheckOptions& options
 {
     CheckReport report;
     report.options = options;
-    FileInspection inspection;
-    try {
-        inspection = inspect_config_text(text, options.width, options.height);
-    } catch (const std::exception& error) {
-        inspection.parse_failure = ParseFailure{error.what(), 0, 0};
-    }
-    if (inspection.parse_failure) {
-        const ParseFailure& failure = *inspection.parse_failure;
-        report.status = CheckStatus::unusable;
-        report.error = failure.description;
-        report.error_line = failure.line;
-        report.error_column = failure.column;
-    }
-    report.warnings = std::move(inspection.warnings);
-
-    // The plugin's own reader decides; the inspection only explains.
-    take_plugin_messages();
-    Config loaded = read_config_text(text, 0, 0, options.width, options.height);
-    for (const PluginMessage& message : take_plugin_messages()) {
-        if (starts_with(message.text, "Failed to parse")) {
-            if (report.status != CheckStatus::unusable) {
-                report.status = CheckStatus::unusable;
-                report.error = message.text;
-            }
-        } else if (!starts_with(message.text, "Wraparc.toml is empty") &&
-                   message.text.find("only the first three are used") == std::string::npos) {
-            // Told already by the inspection; anything else is news.
-            report.warnings.push_back({0, -1, "", "the plugin shows \"" + message.caption + ": " + message.text + "\""});
+    // The plugin's own reader: what it says is what the checker reports.
+    LoadedConfig loaded_file = read_config_text(text, 0, 0, options.width, options.height);
+    const Config& loaded = loaded_file.config;
+    for (const Diagnostic& d : loaded_file.diagnostics) {
+        switch (d.kind) {
+        case DiagnosticKind::parse_error:
+        case DiagnosticKind::unreadable:
+            report.status = CheckStatus::unusable;
+            report.error = d.text;
+            report.error_line = d.line;
+            report.error_column = d.column;
+            break;
+        case DiagnosticKind::too_many_screens:
+            break;  // told per dropped screen
+        default:
+            report.warnings.push_back({d.line, d.screen, d.key, d.text});
         }
     }
     report.config = loaded;
 
     // As device creation and the first frame leave it.
-    std::vector<ScreenSource> sources = std::move(inspection.screens);
-    if (sources.size() < loaded.screens.size())
-        sources.clear();  // the fallback screen, which comes from no table
+    const ConfigSource& source = loaded_file.source;
     ResolvedScreens current;
     resolve_screens(loaded, options.width, options.height, options.fov, options.game_mode, current);
+    {
+        // The same replacements, said with their lines.
+        std::vector<ScreenConfig> told = loaded.screens;
+        if (told.size() > max_screens)
+            told.resize(max_screens);
+        complete_screen_sizes(told, options.width, options.height);
+        std::vector<Diagnostic> replaced;
+        replace_unusable_rectangles(told, options.width, options.height, &source, &replaced);
+        for (const Diagnostic& d : replaced)
+            report.warnings.push_back({d.line, d.screen, d.key, d.text});
+    }
     float v = vertical_fov(options.fov, options.game_mode);
     int32_t offset = composition_offset(current.screens);
     for (std::size_t i = 0; i < current.screens.size(); ++i) {
         ScreenReport s;
         s.screen = current.screens[i];
         s.yaw_offset = current.yaw_offset[i];
-        if (i < sources.size()) {
-            s.line = sources[i].line;
-            s.table_number = sources[i].table_number;
+        if (i < source.screens.size()) {
+            s.line = source.screens[i].line;
+            s.table_number = source.screens[i].table_number;
         }
         s.yaw_degrees = degrees(current.rig.on ? rig_screen_yaw(current.rig, current.screens, i)
                                                : screen_yaw(s.screen.angle, s.yaw_offset, int32_t(i)));
@@ -315,8 +276,8 @@ CheckReport check_config_text(std::string_view text, const CheckOptions& options
     report.window = {leftmost.x, 0, int32_t(int64_t(leftmost.x) + report.output_width), int32_t(report.output_height)};
 
     if (report.status != CheckStatus::unusable) {
-        add_rig_warnings(current.rig, current.screens, sources, report.warnings);
-        LayoutCheck(report, sources).run(loaded, v);
+        add_rig_warnings(current.rig, current.screens, source, report.warnings);
+        LayoutCheck(report, source).run(loaded, v);
         // In file order; the file-wide ones (no line) first.
         std::stable_sort(report.warnings.begin(), report.warnings.end(),
                          [](const Warning& a, const Warning& b) { return a.line < b.line; });

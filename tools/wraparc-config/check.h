@@ -11,7 +11,15 @@
 
 #include "core/config.h"
 #include "core/layout.h"
-#include "file_inspection.h"
+
+// One thing the plugin ignores or replaces. line is 0 where the file gives
+// none, screen -1 where no screen is concerned, key empty where no key is.
+struct Warning {
+    int32_t line = 0;
+    int32_t screen = -1;
+    std::string key;
+    std::string text;
+};
 
 struct CheckOptions {
     int32_t width = 1920;  // the game's resolution: the host's back buffer

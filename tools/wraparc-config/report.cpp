@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/toml_edit.h"
 #include "rig_check.h"
 
 namespace {
@@ -79,13 +80,7 @@ std::string bool_text(bool value)
 
 std::string number_text(double value)
 {
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value > 0 ? "inf" : "-inf";
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return shortest_number_text(value);
 }
 
 std::string warning_line(const Warning& warning)

@@ -106,7 +106,7 @@ std::string rig_json(const CheckReport& r)
 }
 
 void add_rig_warnings(const ResolvedRig& rig, const std::vector<ScreenConfig>& screens,
-                      const std::vector<ScreenSource>& sources, std::vector<Warning>& warnings)
+                      const ConfigSource& source, std::vector<Warning>& warnings)
 {
     if (!rig.described)
         return;
@@ -114,12 +114,10 @@ void add_rig_warnings(const ResolvedRig& rig, const std::vector<ScreenConfig>& s
         warnings.push_back({0, -1, "rig", "the rig is ignored: " + rig.error});
         return;
     }
-    for (std::size_t i = 0; i < screens.size(); ++i) {
-        if (i >= sources.size())
-            break;
-        auto fov = sources[i].key_lines.find("fov");
-        if (fov != sources[i].key_lines.end())
-            warnings.push_back({fov->second, int32_t(i), "fov",
+    for (std::size_t i = 0; i < screens.size() && i < source.screens.size(); ++i) {
+        auto fov = source.screens[i].values.find("fov");
+        if (fov != source.screens[i].values.end())
+            warnings.push_back({fov->second.line, int32_t(i), "fov",
                                 "\"fov\" is not used with a rig: the monitor's measurements size the picture"});
     }
 }

@@ -25,7 +25,7 @@ std::vector<RigScreenReport> rig_screen_reports(const ResolvedRig& rig, const st
 
 // Warnings of a file with rig keys: why the rig is ignored, or the fov keys rig mode leaves unused.
 void add_rig_warnings(const ResolvedRig& rig, const std::vector<ScreenConfig>& screens,
-                      const std::vector<ScreenSource>& sources, std::vector<Warning>& warnings);
+                      const ConfigSource& source, std::vector<Warning>& warnings);
 
 // Monitors measured on the command line, all alike, the eye centred.
 struct Measurements {

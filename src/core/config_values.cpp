@@ -1,0 +1,149 @@
+#include "core/config_values.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/toml_edit.h"
+
+namespace {
+
+bool among(std::string_view key, std::initializer_list<std::string_view> keys)
+{
+    for (std::string_view k : keys) {
+        if (k == key)
+            return true;
+    }
+    return false;
+}
+
+std::string range_text(double low, double high, const char* unit)
+{
+    return "lies outside " + toml_number_text(low) + " to " + toml_number_text(high) + unit;
+}
+
+}  // namespace
+
+std::string unusable_reason(std::string_view key, double value)
+{
+    if (!std::isfinite(value))
+        return "is not a finite number";
+    if (among(key, {"x", "y", "cropx", "cropy"})) {
+        if (value < min_coordinate || value > max_coordinate)
+            return "lies outside the window coordinates -32768 to 32767";
+    } else if (among(key, {"w", "h"})) {
+        if (value < 0)
+            return "is negative";
+        if (value > max_coordinate)
+            return "is larger than the window coordinates allow (32767)";
+    } else if (key == "angle") {
+        if (std::fabs(value) > max_angle_degrees)
+            return range_text(-max_angle_degrees, max_angle_degrees, " degrees");
+    } else if (key == "fov") {
+        if (std::fabs(value) >= std::numbers::pi)
+            return "reaches half a turn or more (fov is in radians, added to the game's)";
+    } else if (among(key, {"eye_distance", "width_mm", "height_mm"})) {
+        if (value <= 0)
+            return "is not a positive number of millimetres";
+    } else if (key == "bezel_mm") {
+        if (value < 0)
+            return "is negative";
+    } else if (among(key, {"translatex", "translatey", "translatez"})) {
+        if (std::fabs(value) > max_translation)
+            return range_text(-max_translation, max_translation, "");
+    }
+    return "";
+}
+
+int32_t key_line(const ConfigSource& source, std::size_t screen, std::string_view key)
+{
+    if (screen >= source.screens.size())
+        return 0;
+    const TableSpot& table = source.screens[screen];
+    auto found = table.values.find(key);
+    return found != table.values.end() ? found->second.line : table.line;
+}
+
+namespace {
+
+std::string rect_text(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "(" + std::string.
+    std::string text = "(";
+    text += std::to_string(left) + ", " + std::to_string(top) + ")-(" + std::to_string(right) + ", " +
+            std::to_string(bottom) + ")";
+    return text;
+}
+
+class RectangleCheck {
+public:
+    RectangleCheck(const ConfigSource* source, std::vector<Diagnostic>* diagnostics, int32_t width, int32_t height)
+        : source_(source), diagnostics_(diagnostics), width_(width), height_(height)
+    {
+    }
+
+    void check(std::vector<ScreenConfig>& screens)
+    {
+        if (screens.empty())
+            return;
+        const int32_t h0 = screens[0].h;
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+            ScreenConfig& s = screens[i];
+            fit(i, "cropx", s.cropx, "w", s.w, width_, "the crop rectangle", "the rendered image", s);
+            fit(i, "cropy", s.cropy, "h", s.h, height_, "the crop rectangle", "the rendered image", s);
+            fit(i, "y", s.y, "h", s.h, h0, "the screen", "the output", s);
+        }
+    }
+
+private:
+    // start..start+size must lie within 0..limit: start takes 0 first, then
+    // size the limit.
+    void fit(std::size_t i, const char* start_key, int32_t& start, const char* size_key, int32_t& size,
+             int32_t limit, const char* what, const char* where, const ScreenConfig& s)
+    {
+        if (start >= 0 && int64_t(start) + size <= limit)
+            return;
+        if (diagnostics_ == nullptr) {
+            start = 0;
+            size = std::min(size, limit);
+            return;
+        }
+        std::string shape = std::string(what) + " " +
+                            rect_text(s.cropx, s.cropy, int64_t(s.cropx) + s.w, int64_t(s.cropy) + s.h);
+        if (std::string_view(start_key) == "y")
+            shape = std::string(what) + " (rows " + std::to_string(s.y) + " to " + std::to_string(int64_t(s.y) + s.h - 1) + ")";
+        if (start != 0) {
+            report(i, start_key, std::to_string(start), ": " + shape + " reaches outside " + where + " of " +
+                                                            std::to_string(limit) + " pixels", "0");
+            start = 0;
+        }
+        if (size > limit) {
+            report(i, size_key, std::to_string(size), " is larger than " + std::string(where) + " (" +
+                                                          std::to_string(limit) + " pixels)",
+                   std::to_string(limit));
+            size = limit;
+        }
+    }
+
+    void report(std::size_t i, const char* key, const std::string& value, const std::string& reason,
+                const std::string& used)
+    {
+        std::string text = "\"";
+        text += std::string(key) + "\" = " + value + reason + "; the plugin uses " + used;
+        int32_t line = source_ != nullptr ? key_line(*source_, i, key) : 0;
+        diagnostics_->push_back({DiagnosticKind::replaced, line, 0, int32_t(i), key, text});
+    }
+
+    const ConfigSource* source_;
+    std::vector<Diagnostic>* diagnostics_;
+    int32_t width_;
+    int32_t height_;
+};
+
+}  // namespace
+
+void replace_unusable_rectangles(std::vector<ScreenConfig>& screens, int32_t width, int32_t height,
+                                 const ConfigSource* source, std::vector<Diagnostic>* diagnostics)
+{
+    RectangleCheck(source, diagnostics, width, height).check(screens);
+}

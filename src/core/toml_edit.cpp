@@ -1,0 +1,204 @@
+#include "core/toml_edit.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+TextPositions::TextPositions(std::string_view text) : text_(text)
+{
+    starts_.push_back(0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n')
+            starts_.push_back(i + 1);
+    }
+}
+
+std::size_t TextPositions::offset(uint32_t line, uint32_t column) const
+{
+    if (line == 0 || line > starts_.size())
+        return text_.size();
+    std::size_t i = starts_[line - 1];
+    for (uint32_t c = 1; c < column && i < text_.size(); ++c) {
+        ++i;
+        while (i < text_.size() && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80)
+            ++i;  // a UTF-8 continuation byte: the same code point
+    }
+    return i;
+}
+
+std::size_t TextPositions::line_after(uint32_t line) const
+{
+    return line < starts_.size() ? starts_[line] : text_.size();
+}
+
+std::string shortest_number_text(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string toml_number_text(double value)
+{
+    std::string out = shortest_number_text(value);
+    if (out.find_first_of(".eEn") == std::string::npos)  // 'n': nan and inf stay as they are
+        out += ".0";
+    return out;
+}
+
+namespace {
+
+bool same(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// A screen field: its key, how it reads from a record, whether it is written
+// as an integer. In the order a written file lists them.
+struct Field {
+    const char* key;
+    double (*get)(const ScreenConfig&);
+    bool integer;
+};
+
+constexpr Field screen_fields[] = {
+    {"angle", [](const ScreenConfig& s) { return s.angle; }, false},
+    {"cropx", [](const ScreenConfig& s) { return double(s.cropx); }, true},
+    {"cropy", [](const ScreenConfig& s) { return double(s.cropy); }, true},
+    {"fov", [](const ScreenConfig& s) { return s.fov; }, false},
+    {"h", [](const ScreenConfig& s) { return double(s.h); }, true},
+    {"translatex", [](const ScreenConfig& s) { return double(s.translatex); }, false},
+    {"translatey", [](const ScreenConfig& s) { return double(s.translatey); }, false},
+    {"translatez", [](const ScreenConfig& s) { return double(s.translatez); }, false},
+    {"w", [](const ScreenConfig& s) { return double(s.w); }, true},
+    {"x", [](const ScreenConfig& s) { return double(s.x); }, true},
+    {"y", [](const ScreenConfig& s) { return double(s.y); }, true},
+};
+
+std::string field_text(const Field& field, const ScreenConfig& screen)
+{
+    double value = field.get(screen);
+    return field.integer ? std::to_string(int64_t(value)) : toml_number_text(value);
+}
+
+struct Edit {
+    std::size_t at;
+    std::size_t length;  // bytes replaced
+    std::string text;
+};
+
+class Editor {
+public:
+    explicit Editor(const std::string& text) : eol_(text.find("\r\n") != std::string::npos ? "\r\n" : "\n") {}
+
+    // Sets key to value_text in table; false when it has no place to go.
+    bool set(const TableSpot& table, const std::string& key, const std::string& value_text, std::size_t text_size,
+             bool ends_with_newline)
+    {
+        auto found = table.values.find(key);
+        if (found != table.values.end()) {
+            if (found->second.begin == no_offset)
+                return false;
+            edits_.push_back({found->second.begin, found->second.end - found->second.begin, value_text});
+            return true;
+        }
+        if (table.insert_at == no_offset)
+            return false;
+        std::string line = key + " = " + value_text + eol_;
+        if (table.insert_at == text_size && !ends_with_newline && text_size > 0)
+            line = eol_ + line;
+        edits_.push_back({table.insert_at, 0, line});
+        return true;
+    }
+
+    void append(std::string text) { edits_.push_back({no_offset, 0, std::move(text)}); }
+
+    const std::string& eol() const { return eol_; }
+
+    std::string apply(const std::string& text)
+    {
+        std::string out = text;
+        for (Edit& e : edits_) {
+            if (e.at == no_offset)
+                e.at = text.size();
+        }
+        // From the back, so earlier offsets stay valid; inserts at one place in
+        // the order they were made.
+        std::stable_sort(edits_.begin(), edits_.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
+        for (std::size_t i = 0; i < edits_.size();) {
+            std::size_t j = i;
+            std::string joined;
+            while (j < edits_.size() && edits_[j].at == edits_[i].at && edits_[j].length == 0)
+                joined += edits_[j++].text;
+            if (j > i) {
+                out.insert(edits_[i].at, joined);
+                i = j;
+                continue;
+            }
+            out.replace(edits_[i].at, edits_[i].length, edits_[i].text);
+            ++i;
+        }
+        return out;
+    }
+
+private:
+    std::string eol_;
+    std::vector<Edit> edits_;
+};
+
+std::string new_screen_table(const ScreenConfig& screen, bool primary, const std::string& eol)
+{
+    std::string text = eol + "[[screen]]" + eol;
+    for (const Field& field : screen_fields) {
+        text += std::string(field.key) + " = " + field_text(field, screen) + eol;
+        if (std::string_view(field.key) == "h")
+            text += std::string("primary = ") + (primary ? "true" : "false") + eol;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> edited_config_text(const ConfigSource& source, const Config& as_loaded, const Config& now)
+{
+    const std::string& text = source.text;
+    bool ends_with_newline = !text.empty() && text.back() == '\n';
+    Editor editor(text);
+    auto set = [&](const TableSpot& table, const std::string& key, const std::string& value) {
+        return editor.set(table, key, value, text.size(), ends_with_newline);
+    };
+    const std::pair<const char*, bool Config::*> switches[] = {
+        {"anti_alias_center_screen_only", &Config::anti_alias_center_screen_only},
+        {"side_monitors_half_hz", &Config::side_monitors_half_hz},
+        {"side_monitors_half_hz_btb_only", &Config::side_monitors_half_hz_btb_only},
+    };
+    for (const auto& [key, member] : switches) {
+        if (as_loaded.*member != now.*member && !set(source.root, key, now.*member ? "true" : "false"))
+            return std::nullopt;
+    }
+    for (std::size_t i = 0; i < now.screens.size(); ++i) {
+        const ScreenConfig& screen = now.screens[i];
+        const ScreenConfig* before = i < as_loaded.screens.size() ? &as_loaded.screens[i] : nullptr;
+        auto changed = [&](const Field& field) { return before == nullptr || !same(field.get(*before), field.get(screen)); };
+        if (i < source.screens.size() && before != nullptr) {
+            for (const Field& field : screen_fields) {
+                if (changed(field) && !set(source.screens[i], field.key, field_text(field, screen)))
+                    return std::nullopt;
+            }
+            continue;
+        }
+        // A screen no table gave (the default one of a file without screens):
+        // a table of its own, once it changed.
+        if (std::none_of(std::begin(screen_fields), std::end(screen_fields), changed))
+            continue;
+        if (!source.can_add_screens)
+            return std::nullopt;
+        editor.append(new_screen_table(screen, i == 0, editor.eol()));
+    }
+    std::string out = editor.apply(text);
+    return out;
+}

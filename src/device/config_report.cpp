@@ -1,0 +1,45 @@
+#include "device/config_report.h"
+
+#include <set>
+#include <string>
+
+#include <windows.h>
+
+#include "core/config_values.h"
+#include "core/layout.h"
+#include "log/log.h"
+
+namespace {
+
+std::set<std::string> logged;
+
+}  // namespace
+
+void show_user_message(const UserMessage& message)
+{
+    // No owner: loading runs inside the host's CreateDevice, before its window
+    // is ours to parent anything to.
+    MessageBoxA(nullptr, message.text.c_str(), message.caption.c_str(), MB_OK);
+}
+
+void tell_user(const std::vector<Diagnostic>& diagnostics)
+{
+    for (const Diagnostic& d : diagnostics) {
+        if (std::optional<UserMessage> message = user_message(d))
+            show_user_message(*message);
+        else if (d.kind == DiagnosticKind::replaced && logged.insert(log_text(d)).second)
+            debug_log(log_text(d));
+    }
+}
+
+void tell_loaded_file(const LoadedConfig& file, int32_t width, int32_t height)
+{
+    std::vector<Diagnostic> diagnostics = file.diagnostics;
+    std::vector<ScreenConfig> screens = file.config.screens;
+    if (screens.size() > max_screens)
+        screens.resize(max_screens);
+    complete_screen_sizes(screens, width, height);
+    replace_unusable_rectangles(screens, width, height, &file.source, &diagnostics);
+    logged.clear();
+    tell_user(diagnostics);
+}
