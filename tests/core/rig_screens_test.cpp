@@ -59,6 +59,50 @@ TEST(RigKeys, ReadIntoTheRecordNumbersOnly)
     EXPECT_EQ(read("rig = 5\n[[screen]]\n").rig, RigKeys{}) << "a [rig] that is not a table";
 }
 
+TEST(RigKeys, UnusableValuesAreDiagnosticsAndLeftOut)
+{
+    const struct {
+        const char* line;  // in the centre's table, on line 5
+        const char* key;
+        const char* reason;
+    } cases[] = {
+        {"width_mm = -597", "width_mm", "is not a positive number of millimetres"},
+        {"height_mm = 0", "height_mm", "is not a positive number of millimetres"},
+        {"bezel_mm = -1", "bezel_mm", "is negative"},
+        {"mount_angle = nan", "mount_angle", "is not a finite number"},
+        {"width_mm = \"597\"", "width_mm", "is a string, not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        LoadedConfig loaded =
+            read_config_text(std::string("[rig]\neye_distance = 650\n[[screen]]\nprimary = true\n") + c.line + "\n",
+                             0, 0, 1920, 1080);
+        EXPECT_EQ(loaded.config.screens[0].monitor, MonitorKeys{});
+        ASSERT_EQ(loaded.diagnostics.size(), 1u);
+        const Diagnostic& d = loaded.diagnostics[0];
+        EXPECT_EQ(d.kind, DiagnosticKind::replaced) << "logged by the plugin";
+        EXPECT_EQ(d.line, 5);
+        EXPECT_EQ(d.screen, 0);
+        EXPECT_EQ(d.key, c.key);
+        EXPECT_NE(d.text.find(c.reason), std::string::npos) << d.text;
+    }
+}
+
+TEST(RigKeys, SavingInPlaceKeepsThem)
+{
+    LoadedConfig loaded = read_config_text(three_screens, 0, 0, 1920, 1080);
+    ASSERT_TRUE(loaded.diagnostics.empty()) << loaded.diagnostics[0].text;
+    Config now = loaded.config;
+    now.side_monitors_half_hz = false;
+    std::optional<std::string> text = edited_config_text(loaded.source, loaded.config, now);
+    ASSERT_TRUE(text);
+    LoadedConfig again = read_config_text(*text, 0, 0, 1920, 1080);
+    EXPECT_EQ(again.config.rig, loaded.config.rig);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(again.config.screens[i].monitor, loaded.config.screens[i].monitor) << "screen " << i;
+    EXPECT_FALSE(again.config.side_monitors_half_hz);
+}
+
 TEST(RigScreens, RigModeNeedsTheEyeDistanceAndTheCentresSizes)
 {
     const struct {
