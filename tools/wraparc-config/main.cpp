@@ -13,6 +13,7 @@
 #include "bezel_angle.h"
 #include "check.h"
 #include "core/config.h"
+#include "core/platform_io.h"
 #include "core/project_info.h"
 #include "picture.h"
 #include "report.h"
@@ -314,6 +315,19 @@ int run_angle(int argc, char** argv)
 
 }  // namespace
 
+// Files written from scratch take the platform's line end, as the plugin's do.
+std::string with_line_ends(std::string_view text, std::string_view line_end)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += line_end;
+        else
+            out += c;
+    }
+    return out;
+}
+
 int run_rig(int argc, char** argv)
 {
     Arguments args;
@@ -351,18 +365,13 @@ int run_rig(int argc, char** argv)
     std::fputs(rig_text(report).c_str(), stdout);
     if (write.empty())
         return 0;
-    std::error_code ignored;
+    // The player's file is kept beside the new one; the new one replaces it in one step.
+    std::error_code error_code;
     std::string kept = write + ".bak";
-    bool existed = std::filesystem::exists(write, ignored);
-    std::string fresh = write + ".new";
-    if (!write_file(fresh, text) || (existed && !std::filesystem::copy_file(write, kept,
-                                                   std::filesystem::copy_options::overwrite_existing, ignored))) {
-        std::filesystem::remove(fresh, ignored);
-        std::fprintf(stderr, "wraparc-config: could not write %s\n", write.c_str());
-        return 2;
-    }
-    std::filesystem::rename(fresh, write, ignored);
-    if (ignored) {
+    bool existed = std::filesystem::exists(write, error_code);
+    if ((existed && !std::filesystem::copy_file(write, kept, std::filesystem::copy_options::overwrite_existing,
+                                                error_code)) ||
+        !write_file_atomically(write, with_line_ends(text, native_line_end))) {
         std::fprintf(stderr, "wraparc-config: could not write %s\n", write.c_str());
         return 2;
     }
