@@ -222,21 +222,25 @@ int run_check(int argc, char** argv)
     }
     if (measured != 0 && measured != all_measurements)
         return usage_error("the monitors need --width, --height, --bezel and --distance");
+    if (measured != 0 && json)
+        return usage_error("--json reports the file alone, without the monitors' measurements");
     CheckReport report = check_config_file(std::string(args.positional[0]), options);
     std::string text = json ? report_json(report) : report_text(report);
     std::fputs(text.c_str(), stdout);
+    // The measured monitors are drawn, but the plain cameras stay the file's.
+    ResolvedRig monitors;
     if (measured != 0 && !report.screens.empty()) {
         if (report.rig.described) {
             std::puts("measured monitors: not used, the file describes its own rig");
         } else {
-            report.rig = measured_rig(report, measurements);
-            std::fputs(measured_text(report, measurements, report.rig).c_str(), stdout);
+            monitors = measured_rig(report, measurements);
+            std::fputs(measured_text(report, measurements, monitors).c_str(), stdout);
         }
     }
     if (!picture.empty()) {
         if (report.screens.empty()) {
             std::fprintf(stderr, "wraparc-config: no picture: %s\n", report.error.c_str());
-        } else if (!write_file(picture, layout_svg(report))) {
+        } else if (!write_file(picture, layout_svg(report, monitors.on ? &monitors : nullptr))) {
             std::fprintf(stderr, "wraparc-config: could not write %s\n", picture.c_str());
             return 2;
         }

@@ -220,9 +220,8 @@ std::string camera_fan(const CheckReport& r, double top, double& bottom)
 // The rig from above, to scale, forward up: each picture in its screen's
 // colour, the frames between pictures in grey, the sight lines to the
 // pictures' edges, and the eye.
-std::string rig_top_view(const CheckReport& r, double top, double& bottom)
+std::string rig_top_view(const CheckReport& r, const ResolvedRig& rig, double top, double& bottom)
 {
-    const ResolvedRig& rig = r.rig;
     const std::size_t n = r.config.screens.size();
     double bezel = r.config.screens.empty() ? 0.0 : rig.screens[0].monitor.bezel_mm.value_or(0.0);
     double low_x = 0, high_x = 0, high_z = 0;
@@ -271,7 +270,7 @@ std::string rig_top_view(const CheckReport& r, double top, double& bottom)
 
 }  // namespace
 
-std::string layout_svg(const CheckReport& report)
+std::string layout_svg(const CheckReport& report, const ResolvedRig* measured)
 {
     double y = margin, next = 0;
     std::string body = composed_output(report, y, next);
@@ -279,9 +278,10 @@ std::string layout_svg(const CheckReport& report)
     body += crops(report, y, next);
     y = next + 20;
     body += camera_fan(report, y, next);
-    if (report.rig.on) {
+    const ResolvedRig* monitors = report.rig.on ? &report.rig : measured;
+    if (monitors != nullptr) {
         y = next + 20;
-        body += rig_top_view(report, y, next);
+        body += rig_top_view(report, *monitors, y, next);
     }
     double height = next + margin;
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
