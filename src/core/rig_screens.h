@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "core/config_record.h"
 #include "core/rig.h"
 
 struct ResolvedRig {
