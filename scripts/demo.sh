@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make demo: the simulated game under Wine on its own display, three times:
-# with the plugin on three 640x360 screens side by side, alone, and on the
-# plugin's settings page. Writes build/demo/{wraparc-demo,host-alone,menu,layout}.png.
+# with the plugin on three 640x360 screens side by side, the same with the
+# screens as a measured rig of monitors turned 45 degrees, alone, and on the
+# plugin's settings page. Writes build/demo/{wraparc-demo,wraparc-rig,host-alone,menu,layout}.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 : "${BUILD:=build}"
@@ -15,6 +16,7 @@ if [ -z "${DEMO_DISPLAY_READY:-}" ]; then
   mkdir -p "$demo"
   DEMO_DISPLAY_READY=1 XVFB_SIZE=1920x600x24 scripts/with-xvfb.sh "$0"
   echo "demo: the plugin on three screens: $root/$demo/wraparc-demo.png"
+  echo "demo: the plugin on a measured rig, side monitors turned 45 degrees: $root/$demo/wraparc-rig.png"
   echo "demo: the same scene without the plugin: $root/$demo/host-alone.png"
   echo "demo: the plugin's settings page: $root/$demo/menu.png"
   # What the checker makes of the demo's configuration, as a picture.
@@ -66,6 +68,28 @@ y = 0
 w = 640
 h = 360
 '
+# The same screens as monitors of 597 x 335.8 mm with 10 mm frames, the eye
+# 650 mm from the centre one, the side ones turned 45 degrees toward it.
+rig_screens='side_monitors_half_hz = false
+
+[rig]
+eye_distance = 650
+
+[[screen]]
+primary = true
+x = 640
+width_mm = 597
+height_mm = 335.8
+bezel_mm = 10
+
+[[screen]]
+x = 0
+mount_angle = 45
+
+[[screen]]
+x = 1280
+mount_angle = 45
+'
 one_screen='[[screen]]
 primary = true
 w = 800
@@ -76,5 +100,6 @@ h = 600
 # horizontal field of view is about 87 degrees at 75 degrees of host FOV).
 scene=(frames=4 resolution=640x360 markers=-43.5,43.5)
 run wraparc-demo "$three_screens" "${scene[@]}"
+run wraparc-rig "$rig_screens" frames=4 resolution=640x360
 run host-alone - plugin=0 "${scene[@]}"
 run menu "$one_screen" frames=3 resolution=800x600 frontend=1 @1:keys=down

@@ -134,14 +134,14 @@ int realistic_weight(int width, int height)
     return weight;
 }
 
-void allocations_per_frame()
+void allocations_per_frame(const char* name, const std::string& rig_keys, const std::string& centre_keys)
 {
     SimhostRun run;
-    run.name = "allocations";
+    run.name = std::string("allocations_") + name;
     run.plugin_dll = std::string(WRAPARC_BUILD_DIR) + "\\Wraparc_counting.dll";
     run.with_rbr_rx = true;
-    run.config = "side_monitors_half_hz = true\nside_monitors_half_hz_btb_only = true\n"
-                 "[[screen]]\nprimary = true\nx = 640\n[[screen]]\nx = 0\n[[screen]]\nx = 1280\n";
+    run.config = "side_monitors_half_hz = true\nside_monitors_half_hz_btb_only = true\n" + rig_keys +
+                 "[[screen]]\nprimary = true\nx = 640\n" + centre_keys + "[[screen]]\nx = 0\n[[screen]]\nx = 1280\n";
     run.statements = {"frames=40",           "capture=0",       "markers=-43.5,43.5", "@8:btb=1",
                       "@12:game_mode=3",     "@15:game_mode=5", "@17:game_mode=1",    "@18:inhibit=1",
                       "@20:inhibit=0",       "@21:btb=0",       "@22:camera_kind=4",  "@22:camera_fov4=90",
@@ -170,7 +170,7 @@ void allocations_per_frame()
         }
     }
     int frame_count = int(r.of_type("frame").size());
-    std::printf("Allocations by the plugin (counting operator new), 3 screens, every per-frame path\n");
+    std::printf("Allocations by the plugin (counting operator new), 3 screens %s, every per-frame path\n", name);
     std::printf("  at start-up (configuration, device creation):  %d\n", start_up);
     std::printf("  in %d frames:                                  %d%s%s\n", frame_count, in_frames,
                 frames_with ? " in frames" : " (none per frame)", where.c_str());
@@ -180,7 +180,8 @@ void allocations_per_frame()
 
 int main()
 {
-    allocations_per_frame();
+    allocations_per_frame("without a rig", "", "");
+    allocations_per_frame("as a rig", "[rig]\neye_distance = 650\n", "width_mm = 597\nheight_mm = 335.8\n");
     frame_costs(640, 360, 1);
     frame_costs(640, 360, realistic_weight(640, 360));
     frame_costs(1280, 720, 1);

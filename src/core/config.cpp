@@ -49,6 +49,9 @@ constexpr std::string_view switch_keys[] = {"anti_alias_center_screen_only", "si
 
 constexpr std::string_view screen_array_keys[] = {"screen", "camera"};
 
+constexpr std::string_view rig_keys[] = {"eye_distance", "eye_x", "eye_y"};
+constexpr std::string_view monitor_keys[] = {"width_mm", "height_mm", "bezel_mm", "mount_angle"};
+
 int32_t line_of(const toml::node& node)
 {
     return int32_t(node.source().begin.line);
@@ -150,6 +153,8 @@ private:
     const toml::array* qualifying_array(const toml::table& root, std::string_view key);
     ReadValue read_value(const toml::node* node, const KeyRule& rule, int32_t screen);
     ScreenConfig read_screen(const toml::table& table, int32_t screen);
+    std::optional<double> read_measure(const toml::table& table, std::string_view key, int32_t screen);
+    RigKeys read_rig(const toml::table& root);
     TableSpot spot_of(const toml::table& table, bool root);
 
     TextPositions positions_;
@@ -289,6 +294,7 @@ ScreenConfig Reader::read_screen(const toml::table& table, int32_t screen)
     std::vector<std::string_view> known;
     for (const KeyRule& rule : screen_keys)
         known.push_back(rule.key);
+    known.insert(known.end(), std::begin(monitor_keys), std::end(monitor_keys));
     for (auto&& [key, node] : table) {
         if (std::find(known.begin(), known.end(), key.str()) == known.end())
             note(int32_t(key.source().begin.line), screen, key.str(),
@@ -308,7 +314,48 @@ ScreenConfig Reader::read_screen(const toml::table& table, int32_t screen)
     s.angle = number(9);
     s.fov = number(10);
     read_value(table.get("primary"), screen_keys[11], screen);  // for its notes; the order is decided before
+    std::optional<double>* measures[] = {&s.monitor.width_mm, &s.monitor.height_mm, &s.monitor.bezel_mm,
+                                         &s.monitor.mount_angle};
+    for (std::size_t i = 0; i < std::size(monitor_keys); ++i)
+        *measures[i] = read_measure(table, monitor_keys[i], screen);
     return s;
+}
+
+// A rig's number: absent unless it is one the rig can use.
+std::optional<double> Reader::read_measure(const toml::table& table, std::string_view key, int32_t screen)
+{
+    const toml::node* node = table.get(key);
+    if (node == nullptr)
+        return std::nullopt;
+    std::optional<double> value;
+    if (node->is_integer() || node->is_floating_point())
+        value = node->value<double>();
+    std::string reason = value ? unusable_reason(key, *value) : "is " + type_name(*node) + ", not a number";
+    if (reason.empty())
+        return value;
+    add(DiagnosticKind::replaced, line_of(*node), screen, key,
+        quoted(key) + " = " + value_text(*node) + " " + reason + "; the rig goes without it");
+    return std::nullopt;
+}
+
+RigKeys Reader::read_rig(const toml::table& root)
+{
+    const toml::node* node = root.get("rig");
+    if (node == nullptr)
+        return {};
+    const toml::table* rig = node->as_table();
+    if (rig == nullptr) {
+        add(DiagnosticKind::replaced, line_of(*node), -1, "rig",
+            "\"rig\" is " + type_name(*node) + ", not a table ([rig]): the plugin uses no rig");
+        return {};
+    }
+    std::vector<std::string_view> known(std::begin(rig_keys), std::end(rig_keys));
+    for (auto&& [key, value] : *rig) {
+        if (std::find(known.begin(), known.end(), key.str()) == known.end())
+            note(int32_t(key.source().begin.line), -1, key.str(),
+                 "unknown key " + quoted(key.str()) + " in [rig] is ignored" + suggestion(key.str(), known));
+    }
+    return {read_measure(*rig, "eye_distance", -1), read_measure(*rig, "eye_x", -1), read_measure(*rig, "eye_y", -1)};
 }
 
 // Where the table's values of ours stand, and where a missing one may go:
@@ -357,6 +404,7 @@ void Reader::read(const toml::table& root)
     // Top level: the switches, the screen arrays, nothing else.
     std::vector<std::string_view> known(std::begin(switch_keys), std::end(switch_keys));
     known.insert(known.end(), std::begin(screen_array_keys), std::end(screen_array_keys));
+    known.push_back("rig");
     for (auto&& [key, node] : root) {
         if (std::find(known.begin(), known.end(), key.str()) == known.end())
             note(int32_t(key.source().begin.line), -1, key.str(),
@@ -366,6 +414,7 @@ void Reader::read(const toml::table& root)
                                 &Config::side_monitors_half_hz_btb_only};
     for (std::size_t i = 0; i < std::size(switch_keys); ++i)
         config.*switches[i] = read_value(root.get(switch_keys[i]), {switch_keys[i], ReadAs::boolean}, -1).flag;
+    config.rig = read_rig(root);
     out_.source.root = spot_of(root, true);
     out_.source.can_add_screens = !root.contains("screen") && !root.contains("camera");
 

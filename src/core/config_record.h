@@ -3,7 +3,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+// A screen's monitor, measured, for a rig (rig_screens.h): all optional.
+struct MonitorKeys {
+    std::optional<double> width_mm, height_mm;  // the visible picture
+    std::optional<double> bezel_mm;             // the frame at an edge that meets a neighbour
+    std::optional<double> mount_angle;          // degrees toward the driver; none: facing the eye
+
+    friend bool operator==(const MonitorKeys&, const MonitorKeys&) = default;
+};
+
+// The [rig] table: where the eye is, in millimetres; all optional.
+struct RigKeys {
+    std::optional<double> eye_distance;  // to the centre picture's plane
+    std::optional<double> eye_x;         // right of the centre picture's middle
+    std::optional<double> eye_y;         // above it
+
+    friend bool operator==(const RigKeys&, const RigKeys&) = default;
+};
 
 // The file's values only: what the plugin derives from them for a device
 // (completed sizes, yaw) is a ResolvedScreens (layout.h).
@@ -19,6 +38,7 @@ struct ScreenConfig {
     float translatez = 0;
     double angle = 0;       // degrees, extra yaw
     double fov = 0;         // radians, added to the host's vertical field of view
+    MonitorKeys monitor{};  // the monitor's measurements, for a rig
 
     friend bool operator==(const ScreenConfig&, const ScreenConfig&) = default;
 };
@@ -28,6 +48,7 @@ struct Config {
     bool anti_alias_center_screen_only = true;
     bool side_monitors_half_hz = true;
     bool side_monitors_half_hz_btb_only = true;
+    RigKeys rig{};  // the eye's place, for a rig
 
     friend bool operator==(const Config&, const Config&) = default;
 };

@@ -42,6 +42,12 @@ std::string unusable_reason(std::string_view key, double value)
     } else if (key == "fov") {
         if (std::fabs(value) >= std::numbers::pi)
             return "reaches half a turn or more (fov is in radians, added to the game's)";
+    } else if (among(key, {"eye_distance", "width_mm", "height_mm"})) {
+        if (value <= 0)
+            return "is not a positive number of millimetres";
+    } else if (key == "bezel_mm") {
+        if (value < 0)
+            return "is negative";
     } else if (among(key, {"translatex", "translatey", "translatez"})) {
         if (std::fabs(value) > max_translation)
             return range_text(-max_translation, max_translation, "");

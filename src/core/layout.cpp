@@ -74,9 +74,10 @@ void resolve_screens(const Config& config, int32_t width, int32_t height, float 
         out.screens.resize(max_screens);
     complete_screen_sizes(out.screens, width, height);
     replace_unusable_rectangles(out.screens, width, height);  // told when the device was adopted
+    resolve_rig(config.rig, out.screens, out.rig);
     float v = vertical_fov(host_fov, game_mode);
     for (std::size_t i = 0; i < max_screens; ++i) {
-        bool side = i != 0 && i < out.screens.size() && host_fov != 0.0f;
+        bool side = i != 0 && i < out.screens.size() && host_fov != 0.0f && !out.rig.on;
         out.yaw_offset[i] = side ? side_yaw_offset(v, out.screens[0].w, out.screens[0].h) : 0.0;
     }
     out.output_width = output_width(out.screens);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/rig_screens.h"
 
 struct PixelRect {
     int32_t left, top, right, bottom;
@@ -18,6 +19,8 @@ struct PixelRect {
 struct ResolvedScreens {
     std::vector<ScreenConfig> screens;       // the file's screens, sizes completed
     double yaw_offset[max_screens] = {};     // radians; side screens only, 0 until the field of view is known
+                                             // and in rig mode
+    ResolvedRig rig;                         // the monitors' cameras, when the file describes a rig
     uint32_t output_width = 0;               // the output: the device's own back buffer
     uint32_t output_height = 0;
 };

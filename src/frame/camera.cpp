@@ -18,10 +18,25 @@ glm::mat4 screen_turn(const FrameState& frame, const GameDevice& game)
     if (!frame.in_screen_pass || !frame.current_screen)
         return glm::mat4(1.0f);
     auto index = std::size_t(*frame.current_screen);
-    const ScreenConfig& screen = game.screens.screens[index];
-    glm::mat4 rotation = yaw_rotation(screen_yaw(screen.angle, game.screens.yaw_offset[index], int32_t(index)),
-                                      mode_view_adjustment(frame.game_mode));
+    const ResolvedScreens& screens = game.screens;
+    const ScreenConfig& screen = screens.screens[index];
+    float yaw = screens.rig.on ? rig_screen_yaw(screens.rig, screens.screens, index)
+                               : screen_yaw(screen.angle, screens.yaw_offset[index], int32_t(index));
+    glm::mat4 rotation = yaw_rotation(yaw, mode_view_adjustment(frame.game_mode));
     return screen_shift(screen.translatex, screen.translatey, screen.translatez) * rotation;
+}
+
+// Once per solution: whether the monitors now size the pictures, or why not.
+void report_rig(ResolvedRig& rig)
+{
+    if (rig.reported)
+        return;
+    rig.reported = true;
+    if (rig.on)
+        debug_log("Rig: the field of view follows the monitors; the game's FOV setting and each screen's fov "
+                  "no longer size the pictures");
+    else if (!rig.error.empty())
+        debug_log("Rig ignored: " + rig.error);
 }
 
 }  // namespace
@@ -88,10 +103,13 @@ void update_projections(Session& s, GameDevice& game, HostGame& host_game)
     float v = vertical_fov(fov, frame.game_mode);
     float zn = clamp_near_plane(host_game.near_plane);
     host_game.near_plane = zn;
+    const ResolvedRig& rig = game.screens.rig;
     for (std::size_t i = 0; i < screens.size(); ++i)
         frame.screen_projections[i] =
-            screen_projection(v, usable_fov(frame, i, screens[i].fov, v), zn, screens[0].w, screens[0].h);
+            rig.on ? rig_projection(rig.target[i], zn, far_plane)
+                   : screen_projection(v, usable_fov(frame, i, screens[i].fov, v), zn, screens[0].w, screens[0].h);
     frame.camera_changed();
+    report_rig(game.screens.rig);
     if (!s.rbr_rx.btb_stage())
-        widen_host_view(s.host, host_game, fov);
+        widen_host_view(s.host, host_game, fov, rig.on ? float(rig.widened_fov) : plain_widened_fov);
 }

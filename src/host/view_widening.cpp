@@ -12,7 +12,6 @@ namespace {
 constexpr uint32_t engine_preferred_base = 0x10000000;
 constexpr uint32_t culling_patch_address = 0x10067254;  // HedgeHog3D.dll: five code bytes
 constexpr size_t culling_patch_size = 5;
-constexpr float widened_fov = 137.50987f;  // 2.4 radians in degrees
 
 using HostFloatFn = void(__thiscall*)(void* self, float value);
 
@@ -63,10 +62,10 @@ void patch_code_byte(uint8_t* address, uint8_t value)
     VirtualProtect(address, 1, old_protection, &old_protection);
 }
 
-void widen_host_view(const HostAddresses& host, HostGame& host_game, float fov)
+void widen_host_view(const HostAddresses& host, HostGame& host_game, float fov, float widened)
 {
     void* widener = reinterpret_cast<void*>(static_cast<uintptr_t>(host_game.view_widener));
-    host_game.fov = widened_fov;
+    host_game.fov = widened;
     call_host(host.set_view_fov_function, host_game.view_object, 0.0f);
     // Without the engine there is no patch site; calling the host unpatched
     // could do what the patch exists to prevent, so that call goes too.

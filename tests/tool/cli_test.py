@@ -6,7 +6,9 @@ real files, and the Windows .exe under Wine giving the same output.
 usage: cli_test.py NATIVE_TOOL WINDOWS_EXE SOURCE_ROOT
 """
 import json
+import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -189,12 +191,78 @@ class Angle(Files):
                 self.assertEqual(run("angle", *args)[0], 2)
 
 
+MONITORS = ["--width", "597", "--height", "335.8", "--bezel", "10", "--distance", "650"]
+
+
+class Rig(Files):
+    def test_written_rig_gives_the_worked_frustums_and_keeps_the_old_file(self):
+        path = self.file("rig.toml", "# the player's own\n")
+        code, out, err = run("rig", *MONITORS, "--mount", "60", "--write", path)
+        self.assertEqual(code, 0, err)
+        with open(path + ".bak") as f:
+            self.assertEqual(f.read(), "# the player's own\n")
+        code, out, _ = run("check", path, "--json")
+        self.assertEqual(code, 0, out)
+        rig = json.loads(out)["rig"]
+        self.assertTrue(rig["on"])
+        # Worked by hand: the centre's tangents 0.4592 and 0.2583; a side turned
+        # 60 degrees -0.6732 / +0.3349 across, 0.2835 up, its plane 592.2 mm away.
+        expected = [(-0.4592, 0.4592, 0.2583, 650.0), (-0.3349, 0.6732, 0.2835, 592.2),
+                    (-0.6732, 0.3349, 0.2835, 592.2)]
+        for screen, (left, right, up, plane) in zip(rig["screens"], expected):
+            with self.subTest(screen=screen["index"]):
+                for key, tangent in (("left", left), ("right", right), ("up", up), ("down", -up)):
+                    self.assertAlmostEqual(screen[key], math.degrees(math.atan(tangent)), delta=0.01)
+                self.assertAlmostEqual(screen["plane_mm"], plane, delta=0.1)
+        self.assertLess(rig["widened_fov"], 180)
+
+    def test_plain_file_with_measured_monitors(self):
+        # At the exact in-game FOV the side camera's edge looks 24.67 degrees off
+        # its 49.33-degree axis; the facing monitor's picture starts at 26.11
+        # degrees: (1 - tan(23.22) / tan(24.67)) * 960 = 63.1 px of the world
+        # that the frames hide.
+        code, out, err = run("check", self.file("plain.toml", CLEAN), *MONITORS, "--fov", "38.62")
+        self.assertEqual(code, 0, err)
+        self.assertIn("in-game FOV 38.62 makes the centre picture physically exact", out)
+        seams = re.findall(r"seam of screen 0 and screen (\d) .* off by ([0-9.]+) px: it shows", out)
+        self.assertEqual(sorted(s[0] for s in seams), ["1", "2"])
+        for _, px in seams:
+            self.assertAlmostEqual(float(px), 63.1, delta=0.3)
+
+    def test_warnings_of_a_rig_file(self):
+        text = ("[rig]\neye_distance = -650\n\n[[screen]]\nprimary = true\nwidth_mm = 597\nheight_mm = 335.8\n"
+                "[[screen]]\nx = -1920\nfov = 0.1\n")
+        code, out, _ = run("check", self.file("bad.toml", text))
+        self.assertEqual(code, 1, out)
+        self.assertRegex(out, r"warning: line 2: \"eye_distance\" = -650 is not a positive number")
+        self.assertIn("the rig is ignored: eye_distance", out)
+        code, out, _ = run("check", self.file("fov.toml", text.replace("-650", "650")))
+        self.assertEqual(code, 1, out)
+        self.assertIn("warning: line 10: screen 1: \"fov\" is not used with a rig", out)
+
+    def test_picture_draws_the_monitors_to_scale(self):
+        path = self.file("rig.toml", "")
+        run("rig", *MONITORS, "--mount", "45", "--write", path)
+        svg = os.path.join(self.dir, "rig.svg")
+        code, out, err = run("check", path, "--picture", svg)
+        self.assertEqual(code, 0, out + err)
+        lines = list(ET.parse(svg).getroot().iter(SVG + "line"))
+        length = lambda l: math.dist((float(l.get("x1")), float(l.get("y1"))), (float(l.get("x2")), float(l.get("y2"))))
+        monitors = [l for l in lines if l.get("class") == "monitor"]
+        frames = [l for l in lines if l.get("class") == "frame"]
+        self.assertEqual(len(monitors), 3)
+        self.assertEqual(len(frames), 4)
+        for m in monitors:
+            self.assertAlmostEqual(length(m) / length(frames[0]), 59.7, delta=0.6)
+
+
 @unittest.skipUnless(shutil.which("wine"), "Wine is not installed")
 class WindowsExe(Files):
     def test_same_output_as_native(self):
         cases = [["check", self.file("clean.toml", CLEAN)], ["check", self.file("warn.toml", WARNINGS), "--json"],
                  ["check", self.file("broken.toml", BROKEN)], ["check", EXAMPLE, "--resolution", "2560x1440"],
-                 ["angle", "--width", "600", "--bezel", "15", "--distance", "600"]]
+                 ["angle", "--width", "600", "--bezel", "15", "--distance", "600"],
+                 ["rig", *MONITORS, "--mount", "60"]]
         for args in cases:
             with self.subTest(args=args):
                 native = run(*args)

@@ -10,6 +10,7 @@
 #include "core/config_values.h"
 #include "core/projection.h"
 #include "report.h"
+#include "rig_check.h"
 
 namespace {
 
@@ -258,7 +259,8 @@ CheckReport check_config_text(std::string_view text, const CheckOptions& options
             s.line = source.screens[i].line;
             s.table_number = source.screens[i].table_number;
         }
-        s.yaw_degrees = degrees(screen_yaw(s.screen.angle, s.yaw_offset, int32_t(i)));
+        s.yaw_degrees = degrees(current.rig.on ? rig_screen_yaw(current.rig, current.screens, i)
+                                               : screen_yaw(s.screen.angle, s.yaw_offset, int32_t(i)));
         s.vertical_fov_degrees = degrees(float(s.screen.fov) + v);
         s.source = source_rect(s.screen);
         s.dest = dest_rect(s.screen, offset);
@@ -267,12 +269,14 @@ CheckReport check_config_text(std::string_view text, const CheckOptions& options
     report.config.screens.clear();
     for (const ScreenReport& s : report.screens)
         report.config.screens.push_back(s.screen);
+    report.rig = current.rig;
     report.output_width = current.output_width;
     report.output_height = current.output_height;
     const ScreenConfig& leftmost = current.screens[leftmost_screen(current.screens)];
     report.window = {leftmost.x, 0, int32_t(int64_t(leftmost.x) + report.output_width), int32_t(report.output_height)};
 
     if (report.status != CheckStatus::unusable) {
+        add_rig_warnings(current.rig, current.screens, source, report.warnings);
         LayoutCheck(report, source).run(loaded, v);
         // In file order; the file-wide ones (no line) first.
         std::stable_sort(report.warnings.begin(), report.warnings.end(),

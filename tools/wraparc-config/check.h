@@ -55,6 +55,7 @@ struct CheckReport {
     uint32_t output_height = 0;
     PixelRect window{};                // the game window after placement (left, top, right, bottom)
     std::vector<Warning> warnings;
+    ResolvedRig rig;                   // the monitors, when the file has rig keys
 };
 
 CheckReport check_config_text(std::string_view text, const CheckOptions& options);

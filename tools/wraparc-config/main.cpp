@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -12,14 +13,18 @@
 #include "bezel_angle.h"
 #include "check.h"
 #include "core/config.h"
+#include "core/platform_io.h"
 #include "core/project_info.h"
 #include "picture.h"
 #include "report.h"
+#include "rig_check.h"
 
 namespace {
 
 constexpr const char* usage_text = R"(usage:
   wraparc-config check FILE [--resolution WxH] [--fov DEG] [--json] [--picture OUT.svg]
+                       [--width MM --height MM --bezel MM --distance MM [--mount DEG]]
+  wraparc-config rig --width MM --height MM --bezel MM --distance MM [--mount DEG] [--resolution WxH] [--write FILE]
   wraparc-config angle --width MM --bezel MM --distance MM [--fov DEG] [--resolution WxH] [--write FILE]
   wraparc-config help
 )";
@@ -36,7 +41,15 @@ check FILE
   Every value the plugin ignores or replaces gets one "warning: ..." line,
   with the file's line number and the screen where there are any.
   --json         the same report as one JSON document
-  --picture F    also draws the layout into the SVG file F
+  --picture F    also draws the layout into the SVG file F, and with a rig
+                 the monitors, their frames and the eye from above, to scale
+  For a file with a rig (see rig below) it prints each screen's frustum in
+  degrees, the monitors' turns and how far the game's view is widened.
+  For a file without one, --width, --height, --bezel, --distance and
+  optionally --mount describe the monitors (as for rig): it then prints the
+  in-game FOV that makes the centre picture physically exact, and how many
+  pixels the plain yaw (side cameras turned by the centre's field of view)
+  is off at each seam.
   Exit status: 0 no warning, 1 warnings, 2 the file cannot be used at all
   (missing, unreadable, or not TOML: the plugin then shows a message box and
   uses one screen of the game's resolution).
@@ -59,6 +72,21 @@ angle --width MM --bezel MM --distance MM
   exact, and which in-game FOV is exact at your distance.
   --write FILE   writes a three-screen configuration (centre, left, right,
                  each of the game's resolution) with that angle to FILE
+
+rig --width MM --height MM --bezel MM --distance MM [--mount DEG]
+  Describes three alike monitors, measured in millimetres, to the plugin:
+  --width and --height the visible picture, --bezel the frame at an edge that
+  meets a neighbour, --distance the eye to the centre picture's plane, --mount
+  how far the side monitors are turned toward you from the centre's plane
+  (without it they face the eye). Each screen's camera then shows exactly its
+  monitor as seen from the eye: the in-game FOV no longer sizes the pictures.
+  The model: monitors meet at the outer edges of their frames; the side
+  monitor turns about that line. The [rig] table (eye_distance, eye_x, eye_y)
+  and each screen's width_mm, height_mm, bezel_mm, mount_angle hold this in
+  the file; a side screen without sizes takes the centre's.
+  Prints each screen's frustum; --write FILE writes a three-screen
+  configuration with the rig (each screen of --resolution) to FILE, keeping
+  an existing FILE as FILE.bak.
 )";
 
 int usage_error(const std::string& message)
@@ -137,6 +165,33 @@ bool write_file(const std::string& path, const std::string& text)
     return !out.fail();
 }
 
+// --width, --height, --bezel, --distance, --mount: true when the option is one
+// of them (error set when its value is no number).
+bool measurement_option(std::string_view name, std::string_view value, Measurements& m, int& seen,
+                        std::string& error)
+{
+    double* targets[] = {&m.width_mm, &m.height_mm, &m.bezel_mm, &m.distance_mm};
+    const char* names[] = {"--width", "--height", "--bezel", "--distance"};
+    double number = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (name != names[i])
+            continue;
+        if (!parse_number(value, number))
+            error = std::string(name) + " wants millimetres";
+        *targets[i] = number;
+        seen |= 1 << i;
+        return true;
+    }
+    if (name != "--mount")
+        return false;
+    if (!parse_number(value, number))
+        error = "--mount wants degrees";
+    m.mount_angle = number;
+    return true;
+}
+
+constexpr int all_measurements = 15;
+
 int run_check(int argc, char** argv)
 {
     Arguments args;
@@ -148,8 +203,13 @@ int run_check(int argc, char** argv)
     CheckOptions options;
     bool json = false;
     std::string picture;
+    Measurements measurements;
+    int measured = 0;
     for (auto [name, value] : args.options) {
-        if (name == "--json")
+        if (measurement_option(name, value, measurements, measured, error)) {
+            if (!error.empty())
+                return usage_error(error);
+        } else if (name == "--json")
             json = true;
         else if (name == "--resolution" && !parse_resolution(value, options.width, options.height))
             return usage_error("--resolution wants WxH, for example 2560x1440");
@@ -160,13 +220,27 @@ int run_check(int argc, char** argv)
         else if (name != "--resolution" && name != "--fov")
             return usage_error("unknown option " + std::string(name));
     }
+    if (measured != 0 && measured != all_measurements)
+        return usage_error("the monitors need --width, --height, --bezel and --distance");
+    if (measured != 0 && json)
+        return usage_error("--json reports the file alone, without the monitors' measurements");
     CheckReport report = check_config_file(std::string(args.positional[0]), options);
     std::string text = json ? report_json(report) : report_text(report);
     std::fputs(text.c_str(), stdout);
+    // The measured monitors are drawn, but the plain cameras stay the file's.
+    ResolvedRig monitors;
+    if (measured != 0 && !report.screens.empty()) {
+        if (report.rig.described) {
+            std::puts("measured monitors: not used, the file describes its own rig");
+        } else {
+            monitors = measured_rig(report, measurements);
+            std::fputs(measured_text(report, measurements, monitors).c_str(), stdout);
+        }
+    }
     if (!picture.empty()) {
         if (report.screens.empty()) {
             std::fprintf(stderr, "wraparc-config: no picture: %s\n", report.error.c_str());
-        } else if (!write_file(picture, layout_svg(report))) {
+        } else if (!write_file(picture, layout_svg(report, monitors.on ? &monitors : nullptr))) {
             std::fprintf(stderr, "wraparc-config: could not write %s\n", picture.c_str());
             return 2;
         }
@@ -245,6 +319,70 @@ int run_angle(int argc, char** argv)
 
 }  // namespace
 
+// Files written from scratch take the platform's line end, as the plugin's do.
+std::string with_line_ends(std::string_view text, std::string_view line_end)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += line_end;
+        else
+            out += c;
+    }
+    return out;
+}
+
+int run_rig(int argc, char** argv)
+{
+    Arguments args;
+    std::string error;
+    if (!split_arguments(argc, argv, {}, args, error))
+        return usage_error(error);
+    if (!args.positional.empty())
+        return usage_error("rig takes no file; use --write FILE");
+    Measurements m;
+    int measured = 0;
+    int32_t width = 1920, height = 1080;
+    std::string write;
+    for (auto [name, value] : args.options) {
+        if (measurement_option(name, value, m, measured, error)) {
+            if (!error.empty())
+                return usage_error(error);
+        } else if (name == "--resolution") {
+            if (!parse_resolution(value, width, height))
+                return usage_error("--resolution wants WxH, for example 2560x1440");
+        } else if (name == "--write") {
+            write = std::string(value);
+        } else {
+            return usage_error("unknown option " + std::string(name));
+        }
+    }
+    if (measured != all_measurements)
+        return usage_error("rig needs --width, --height, --bezel and --distance");
+    std::string text = rig_config_text(m, width, height);
+    CheckOptions options;
+    options.width = width;
+    options.height = height;
+    CheckReport report = check_config_text(text, options);
+    if (!report.rig.on)
+        return usage_error("these measurements make no rig: " + report.rig.error);
+    std::fputs(rig_text(report).c_str(), stdout);
+    if (write.empty())
+        return 0;
+    // The player's file is kept beside the new one; the new one replaces it in one step.
+    std::error_code error_code;
+    std::string kept = write + ".bak";
+    bool existed = std::filesystem::exists(write, error_code);
+    if ((existed && !std::filesystem::copy_file(write, kept, std::filesystem::copy_options::overwrite_existing,
+                                                error_code)) ||
+        !write_file_atomically(write, with_line_ends(text, native_line_end))) {
+        std::fprintf(stderr, "wraparc-config: could not write %s\n", write.c_str());
+        return 2;
+    }
+    std::printf("wrote %s%s\n", write.c_str(), existed ? (" (the old file kept as " + kept + ")").c_str() : "");
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     std::string_view command = argc > 1 ? argv[1] : "";
@@ -252,6 +390,8 @@ int main(int argc, char** argv)
         return run_check(argc, argv);
     if (command == "angle")
         return run_angle(argc, argv);
+    if (command == "rig")
+        return run_rig(argc, argv);
     if (command == "help" || command == "--help" || command == "-h") {
         std::fputs(help_text, stdout);
         std::fputs(usage_text, stdout);

@@ -165,20 +165,31 @@ std::string camera_fan(const CheckReport& r, double top, double& bottom)
     auto y_at = [&](double angle, double length) { return num(ey - length * std::cos(angle)); };
     auto point = [&](double angle, double length) { return x_at(angle, length) + " " + y_at(angle, length); };
     std::string out = text_at(margin, top + 14, 15,
-                              "Camera fan from above at in-game FOV " + num(o.fov) + " (forward is up)",
+                              r.rig.on ? std::string("Camera fan from above: the monitors seen from the eye (forward is up)")
+                                       : "Camera fan from above at in-game FOV " + num(o.fov) + " (forward is up)",
                               "font-weight=\"bold\"");
     out += "<line x1=\"" + num(ex) + "\" y1=\"" + num(ey) + "\" x2=\"" + num(ex) + "\" y2=\"" +
            num(ey - radius - 15) + "\" stroke=\"#888888\" stroke-dasharray=\"4 3\"/>\n";
     for (std::size_t i = 0; i < r.screens.size(); ++i) {
         const ScreenReport& s = r.screens[i];
         double yaw = s.yaw_degrees * std::numbers::pi / 180.0;
-        double vertical = s.vertical_fov_degrees * std::numbers::pi / 180.0;
-        if (!(vertical > 0 && vertical < std::numbers::pi) || o.width <= 0)
-            continue;
-        double t = std::tan(vertical / 2) * double(o.width) / double(o.height);
-        double ndc_left = 2.0 * s.source.left / double(o.width) - 1.0;
-        double ndc_right = 2.0 * s.source.right / double(o.width) - 1.0;
-        double from = yaw - std::atan(ndc_left * t), to = yaw - std::atan(ndc_right * t);
+        double from = 0, to = 0;
+        if (r.rig.on) {
+            // The monitor's edges seen from the eye, turned further by angle.
+            const ScreenGeometry& g = r.rig.geometry[i];
+            double turn = yaw - g.yaw;
+            from = turn - std::atan2(g.corners[0].x, g.corners[0].z);
+            to = turn - std::atan2(g.corners[1].x, g.corners[1].z);
+        } else {
+            double vertical = s.vertical_fov_degrees * std::numbers::pi / 180.0;
+            if (!(vertical > 0 && vertical < std::numbers::pi) || o.width <= 0)
+                continue;
+            double t = std::tan(vertical / 2) * double(o.width) / double(o.height);
+            double ndc_left = 2.0 * s.source.left / double(o.width) - 1.0;
+            double ndc_right = 2.0 * s.source.right / double(o.width) - 1.0;
+            from = yaw - std::atan(ndc_left * t);
+            to = yaw - std::atan(ndc_right * t);
+        }
         if (!(from > to))
             continue;
         // A wedge reaching behind the eye extends the drawing downwards.
@@ -206,9 +217,60 @@ std::string camera_fan(const CheckReport& r, double top, double& bottom)
     return out;
 }
 
+// The rig from above, to scale, forward up: each picture in its screen's
+// colour, the frames between pictures in grey, the sight lines to the
+// pictures' edges, and the eye.
+std::string rig_top_view(const CheckReport& r, const ResolvedRig& rig, double top, double& bottom)
+{
+    const std::size_t n = r.config.screens.size();
+    double bezel = r.config.screens.empty() ? 0.0 : rig.screens[0].monitor.bezel_mm.value_or(0.0);
+    double low_x = 0, high_x = 0, high_z = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        for (const glm::dvec3& c : rig.geometry[i].corners) {
+            low_x = std::min(low_x, c.x);
+            high_x = std::max(high_x, c.x);
+            high_z = std::max(high_z, c.z);
+        }
+    double span = std::max(high_x - low_x, 1.0);
+    double scale = std::min((canvas_width - 2 * margin) / span, 300.0 / std::max(high_z, 1.0));
+    double ox = canvas_width / 2 - (low_x + high_x) / 2 * scale, base = top + 40 + high_z * scale;
+    auto px = [&](double x) { return num(ox + x * scale); };
+    auto py = [&](double z) { return num(base - z * scale); };
+    auto line = [&](glm::dvec2 a, glm::dvec2 b, const std::string& style) {
+        return "<line x1=\"" + px(a.x) + "\" y1=\"" + py(a.y) + "\" x2=\"" + px(b.x) + "\" y2=\"" + py(b.y) + "\" " +
+               style + "/>\n";
+    };
+    std::string out = text_at(margin, top + 14, 15,
+                              "The rig from above, to scale (1 mm = " + num(scale) + " px, forward is up)",
+                              "font-weight=\"bold\"");
+    const glm::dvec3* centre = rig.geometry[0].corners;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ScreenGeometry& g = rig.geometry[i];
+        glm::dvec2 left(g.corners[0].x, g.corners[0].z), right(g.corners[1].x, g.corners[1].z);
+        for (glm::dvec2 edge : {left, right})
+            out += line({0, 0}, edge, "stroke=\"#bbbbbb\" stroke-dasharray=\"3 3\"");
+        out += "<line class=\"monitor\" data-index=\"" + std::to_string(i) + "\" x1=\"" + px(left.x) + "\" y1=\"" +
+               py(left.y) + "\" x2=\"" + px(right.x) + "\" y2=\"" + py(right.y) + "\" stroke=\"" + screen_colour(i) +
+               "\" stroke-width=\"5\"/>\n";
+        if (i == 0)
+            continue;
+        // The frames: the centre's from its picture to the hinge, the side's from the hinge to its picture.
+        bool on_right = rig_side(r.config.screens, i) == RigSide::right;
+        glm::dvec2 centre_edge = on_right ? glm::dvec2(centre[1].x, centre[1].z) : glm::dvec2(centre[0].x, centre[0].z);
+        glm::dvec2 hinge = centre_edge + glm::dvec2(on_right ? bezel : -bezel, 0.0);
+        std::string frame = "class=\"frame\" stroke=\"#444444\" stroke-width=\"5\"";
+        out += line(centre_edge, hinge, frame);
+        out += line(hinge, on_right ? left : right, frame);
+    }
+    out += "<circle class=\"eye\" cx=\"" + px(0) + "\" cy=\"" + py(0) + "\" r=\"4\" fill=\"#222222\"/>\n";
+    out += text_at(ox + 8, base + 16, 11, "eye");
+    bottom = base + 24;
+    return out;
+}
+
 }  // namespace
 
-std::string layout_svg(const CheckReport& report)
+std::string layout_svg(const CheckReport& report, const ResolvedRig* measured)
 {
     double y = margin, next = 0;
     std::string body = composed_output(report, y, next);
@@ -216,6 +278,11 @@ std::string layout_svg(const CheckReport& report)
     body += crops(report, y, next);
     y = next + 20;
     body += camera_fan(report, y, next);
+    const ResolvedRig* monitors = report.rig.on ? &report.rig : measured;
+    if (monitors != nullptr) {
+        y = next + 20;
+        body += rig_top_view(report, *monitors, y, next);
+    }
     double height = next + margin;
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(canvas_width) + "\" height=\"" +

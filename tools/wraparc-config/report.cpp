@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/toml_edit.h"
+#include "rig_check.h"
 
 namespace {
 
@@ -124,12 +125,15 @@ std::string report_text(const CheckReport& r)
     for (std::size_t i = 0; i < r.screens.size(); ++i) {
         const ScreenReport& s = r.screens[i];
         out += "yaw of screen " + std::to_string(i) + ": " + fixed(s.yaw_degrees, 2) + " degrees";
-        if (i != 0)
+        if (i != 0 && r.rig.on)
+            out += " (its monitor's turn + " + number_text(s.screen.angle) + " angle)";
+        else if (i != 0)
             out += " (" + fixed(s.yaw_offset * 180.0 / 3.141592653589793, 2) +
                    " centre screen's horizontal FOV + " + number_text(s.screen.angle) + " angle" +
                    (i == 2 ? ", turned right" : ", turned left") + ")";
-        out += ", vertical FOV " + fixed(s.vertical_fov_degrees, 2) + " degrees\n";
+        out += r.rig.on ? std::string("\n") : ", vertical FOV " + fixed(s.vertical_fov_degrees, 2) + " degrees\n";
     }
+    out += rig_text(r);
     out += "switches: anti_alias_center_screen_only " + bool_text(r.config.anti_alias_center_screen_only) +
            ", side_monitors_half_hz " + bool_text(r.config.side_monitors_half_hz) +
            ", side_monitors_half_hz_btb_only " + bool_text(r.config.side_monitors_half_hz_btb_only) + "\n";
@@ -187,6 +191,7 @@ std::string report_json(const CheckReport& r)
     } else {
         out += "  \"output\": null,\n  \"window\": null,\n  \"switches\": null,\n";
     }
+    out += rig_json(r);
     out += "  \"warnings\": [";
     for (std::size_t i = 0; i < r.warnings.size(); ++i) {
         const Warning& w = r.warnings[i];

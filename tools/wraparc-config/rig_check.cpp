@@ -1,0 +1,194 @@
+#include "rig_check.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "core/projection.h"
+#include "report.h"
+
+namespace {
+
+double degrees(double radians)
+{
+    return radians * 180.0 / std::numbers::pi;
+}
+
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+const char* side_name(RigSide side)
+{
+    return side == RigSide::left ? "left" : side == RigSide::right ? "right" : "centre";
+}
+
+// The azimuth (radians, positive right) of a picture corner seen from the eye.
+double azimuth(const glm::dvec3& corner)
+{
+    return std::atan2(corner.x, corner.z);
+}
+
+std::string json_number(double value)
+{
+    return std::isfinite(value) ? number_text(value) : "null";
+}
+
+}  // namespace
+
+std::vector<RigScreenReport> rig_screen_reports(const ResolvedRig& rig, const std::vector<ScreenConfig>& screens)
+{
+    std::vector<RigScreenReport> out;
+    if (!rig.on)
+        return out;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const ScreenGeometry& g = rig.geometry[i];
+        RigScreenReport s;
+        s.left = degrees(std::atan(g.extents.left));
+        s.right = degrees(std::atan(g.extents.right));
+        s.down = degrees(std::atan(g.extents.bottom));
+        s.up = degrees(std::atan(g.extents.top));
+        s.mount = degrees(g.mount_angle);
+        s.yaw = degrees(rig_screen_yaw(rig, screens, i));
+        s.plane_mm = g.plane_distance;
+        s.facing = i != 0 && !screens[i].monitor.mount_angle;
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::string rig_text(const CheckReport& r)
+{
+    const ResolvedRig& rig = r.rig;
+    if (!rig.described)
+        return {};
+    if (!rig.on)
+        return "rig: ignored, the cameras turn as without one: " + rig.error + "\n";
+    std::string out = "rig: the eye " + number_text(rig.keys.eye_distance.value_or(0)) +
+                      " mm from the centre picture's plane, " + number_text(rig.keys.eye_x.value_or(0)) +
+                      " mm right and " + number_text(rig.keys.eye_y.value_or(0)) +
+                      " mm above its middle; the field of view follows the monitors, not the in-game FOV\n";
+    std::vector<RigScreenReport> screens = rig_screen_reports(rig, r.config.screens);
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const RigScreenReport& s = screens[i];
+        out += "rig screen " + std::to_string(i) + " (" + side_name(rig_side(r.config.screens, i)) + "): frustum " +
+               fixed(s.left, 2) + " to " + fixed(s.right, 2) + " degrees across, " + fixed(s.down, 2) + " to " +
+               fixed(s.up, 2) + " up; yaw " + fixed(s.yaw, 2);
+        if (i != 0)
+            out += ", monitor turned " + fixed(s.mount, 2) + (s.facing ? " degrees to face the eye" : " degrees");
+        out += ", picture plane " + fixed(s.plane_mm, 1) + " mm from the eye\n";
+    }
+    out += "rig: the game's own view is widened to in-game FOV " + fixed(rig.widened_fov, 2) + " to hold " +
+           fixed(degrees(rig.extent.left), 2) + " to " + fixed(degrees(rig.extent.right), 2) + " degrees across\n";
+    return out;
+}
+
+std::string rig_json(const CheckReport& r)
+{
+    const ResolvedRig& rig = r.rig;
+    if (!rig.described)
+        return "  \"rig\": null,\n";
+    std::string out = "  \"rig\": {\"on\": " + std::string(rig.on ? "true" : "false") + ", \"error\": ";
+    out += rig.on ? "null" : "\"" + rig.error + "\"";  // the solver's reasons hold no quotes or escapes
+    out += ", \"widened_fov\": " + json_number(rig.on ? rig.widened_fov : 0.0) + ", \"screens\": [";
+    std::vector<RigScreenReport> screens = rig_screen_reports(rig, r.config.screens);
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const RigScreenReport& s = screens[i];
+        out += (i == 0 ? "" : ", ") + std::string("{\"index\": ") + std::to_string(i) + ", \"left\": " +
+               json_number(s.left) + ", \"right\": " + json_number(s.right) + ", \"down\": " + json_number(s.down) +
+               ", \"up\": " + json_number(s.up) + ", \"mount\": " + json_number(s.mount) + ", \"yaw\": " +
+               json_number(s.yaw) + ", \"plane_mm\": " + json_number(s.plane_mm) + "}";
+    }
+    return out + "]},\n";
+}
+
+void add_rig_warnings(const ResolvedRig& rig, const std::vector<ScreenConfig>& screens,
+                      const ConfigSource& source, std::vector<Warning>& warnings)
+{
+    if (!rig.described)
+        return;
+    if (!rig.on) {
+        warnings.push_back({0, -1, "rig", "the rig is ignored: " + rig.error});
+        return;
+    }
+    for (std::size_t i = 0; i < screens.size() && i < source.screens.size(); ++i) {
+        auto fov = source.screens[i].values.find("fov");
+        if (fov != source.screens[i].values.end())
+            warnings.push_back({fov->second.line, int32_t(i), "fov",
+                                "\"fov\" is not used with a rig: the monitor's measurements size the picture"});
+    }
+}
+
+ResolvedRig measured_rig(const CheckReport& report, const Measurements& m)
+{
+    Config config = report.config;
+    config.rig = {m.distance_mm, 0.0, 0.0};
+    for (std::size_t i = 0; i < config.screens.size(); ++i)
+        config.screens[i].monitor = i == 0 ? MonitorKeys{m.width_mm, m.height_mm, m.bezel_mm, std::nullopt}
+                                           : MonitorKeys{std::nullopt, std::nullopt, std::nullopt, m.mount_angle};
+    ResolvedScreens resolved;
+    resolve_screens(config, report.options.width, report.options.height, report.options.fov,
+                    report.options.game_mode, resolved);
+    return resolved.rig;
+}
+
+std::string measured_text(const CheckReport& r, const Measurements& m, const ResolvedRig& rig)
+{
+    const CheckOptions& o = r.options;
+    std::string out = "measured monitors: pictures " + number_text(m.width_mm) + " x " + number_text(m.height_mm) +
+                      " mm, frames " + number_text(m.bezel_mm) + " mm, the eye " + number_text(m.distance_mm) +
+                      " mm from the centre picture, side monitors " +
+                      (m.mount_angle ? "turned " + number_text(*m.mount_angle) + " degrees" : "facing the eye") +
+                      "\n";
+    if (!rig.on)
+        return out + "measured monitors: no rig: " + rig.error + "\n";
+    // The host's vertical field of view is 3/4 of F: the centre is exact when it
+    // equals the angle the picture subtends.
+    double exact_f = 4.0 / 3.0 * degrees(2.0 * std::atan(m.height_mm / (2.0 * m.distance_mm)));
+    out += "in-game FOV " + fixed(exact_f, 2) +
+           " makes the centre picture physically exact (with the eye centred on it and the picture's aspect " +
+           number_text(m.width_mm) + ":" + number_text(m.height_mm) + " equal to the game's " +
+           std::to_string(o.width) + ":" + std::to_string(o.height) + ")\n";
+    const std::vector<ScreenConfig>& screens = r.config.screens;
+    float v = vertical_fov(o.fov, o.game_mode);
+    for (std::size_t i = 1; i < screens.size(); ++i) {
+        const ScreenConfig& s = screens[i];
+        bool right = rig_side(screens, i) == RigSide::right;
+        // The plain camera: target column (0 at the left edge) of an azimuth.
+        double b = screen_yaw(s.angle, r.screens[i].yaw_offset, int32_t(i));
+        double t = std::tan((double(float(s.fov) + v)) / 2.0) * screens[0].w / screens[0].h;
+        const ScreenGeometry& g = rig.geometry[i];
+        double inner = azimuth(g.corners[right ? 0 : 1]);
+        double column = (1.0 + std::tan(inner + b) / t) * screens[0].w / 2.0;
+        // Columns of world the plain picture shows beyond the monitor's inner edge.
+        double off = right ? column - s.cropx : double(s.cropx) + s.w - column;
+        out += "seam of screen 0 and screen " + std::to_string(i) + " (" + (right ? "right" : "left") +
+               ") at in-game FOV " + fixed(o.fov, 2) + ": the plain yaw is off by " + fixed(std::abs(off), 1) +
+               " px: " +
+               (off >= 0 ? "it shows that much of the world that lies behind the frames"
+                         : "it leaves out that much of the world at the seam") +
+               "\n";
+    }
+    return out;
+}
+
+std::string rig_config_text(const Measurements& m, int32_t width, int32_t height)
+{
+    std::string monitor = "width_mm = " + number_text(m.width_mm) + "\nheight_mm = " + number_text(m.height_mm) +
+                          "\nbezel_mm = " + number_text(m.bezel_mm) + "\n";
+    std::string side = m.mount_angle ? "mount_angle = " + number_text(*m.mount_angle) + "\n" : std::string();
+    auto screen = [&](int32_t x, bool primary, const std::string& keys) {
+        return "\n[[screen]]\n" + std::string(primary ? "primary = true\n" : "") + "x = " + std::to_string(x) +
+               "\ny = 0\nw = " + std::to_string(width) + "\nh = " + std::to_string(height) + "\n" + keys;
+    };
+    return "# Three monitors measured in millimetres: the cameras follow them, not the in-game FOV.\n"
+           "anti_alias_center_screen_only = true\n"
+           "side_monitors_half_hz = true\n"
+           "side_monitors_half_hz_btb_only = true\n"
+           "\n[rig]\neye_distance = " +
+           number_text(m.distance_mm) + "\n" + screen(width, true, monitor) + screen(0, false, side) +
+           screen(2 * width, false, side);
+}
