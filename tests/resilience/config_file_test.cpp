@@ -78,16 +78,16 @@ struct Box {
 
 struct FileCase {
     const char* name;
-    std::string config;
-    std::vector<std::string> statements;
-    std::vector<Box> boxes;          // in order
-    std::vector<std::string> logs;   // a part of each configuration log line, in order
+    std::string config{};
+    std::vector<std::string> statements{};
+    std::vector<Box> boxes{};          // in order
+    std::vector<std::string> logs{};   // a part of each configuration log line, in order
     bool three_screens_shown = true; // otherwise one screen of the game's size
     After after = After::same;
-    std::string file_after;          // for After::exact
-    std::string save_entry;          // a part of the Save entry's text while the menu shows
+    std::string file_after{};          // for After::exact
+    std::string save_entry{};          // a part of the Save entry's text while the menu shows
     bool empty_file = false;         // a file of 0 bytes
-    std::vector<std::string> folders;
+    std::vector<std::string> folders{};
 };
 
 std::vector<FileCase> cases()
@@ -108,7 +108,7 @@ std::vector<FileCase> cases()
          .config = [] {
              std::string text = "[" + repeated("k", 64, ".") + "]\na = ";
              for (int i = 0; i < 63; ++i)
-                 text += "{" + repeated("k", 64, ".") + " = ";
+                 text += "{" + repeated("k", 64, ".").append(" = ");  // no "{" + string&&: GCC 12 warns falsely
              return text + "1" + std::string(63, '}') + "\n";
          }(),
          .three_screens_shown = false},
@@ -224,8 +224,9 @@ TEST(ConfigFile, HostileAndUnluckyFiles)
         ASSERT_EQ(logs.size(), c.logs.size()) << r.describe();
         for (std::size_t i = 0; i < logs.size(); ++i)
             EXPECT_NE(logs[i].find(c.logs[i]), std::string::npos) << logs[i];
-        if (!c.save_entry.empty())
+        if (!c.save_entry.empty()) {
             EXPECT_NE(save_entry_text(r).find(c.save_entry), std::string::npos) << save_entry_text(r);
+        }
 
         switch (c.after) {
         case After::same:
