@@ -91,3 +91,12 @@ std::string describe_faults(const std::vector<std::string>& faults)
         text += "\n  " + f;
     return text;
 }
+
+::testing::AssertionResult picture_right(const SimhostResult& r, const std::vector<ShownScreen>& screens, int w,
+                                         int h, double fov_degrees, bool btb_object_hidden)
+{
+    std::vector<std::string> faults = picture_faults(r.image, screens, w, h, fov_degrees, btb_object_hidden);
+    if (faults.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << describe_faults(faults) << "\n" << r.folder;
+}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/simhost_harness.h"
 
 // One screen as the output shows it: its columns and the yaw its camera adds
@@ -27,3 +29,7 @@ std::vector<std::string> picture_faults(const SimhostImage& image, const std::ve
 
 // The same, as one text for an assertion message.
 std::string describe_faults(const std::vector<std::string>& faults);
+
+// picture_faults of a run as an assertion: the faults and the run's folder when it fails.
+::testing::AssertionResult picture_right(const SimhostResult& r, const std::vector<ShownScreen>& screens, int w,
+                                         int h, double fov_degrees, bool btb_object_hidden);

@@ -251,8 +251,7 @@ TEST(ConfigFile, HostileAndUnluckyFiles)
 
         std::vector<ShownScreen> shown = c.three_screens_shown ? three_side_by_side(640)
                                                                : std::vector<ShownScreen>{{0, 640, 0}};
-        std::vector<std::string> faults = picture_faults(r.image, shown, 640, 360, 75.0, false);
-        EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+        EXPECT_TRUE(picture_right(r, shown, 640, 360, 75.0, false));
     }
 }
 

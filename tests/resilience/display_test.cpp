@@ -77,8 +77,7 @@ TEST(Display, FullscreenAndFramedGamesGetTheComposedPictureInABorderlessWindow)
             EXPECT_EQ(frame["passes"].as_int(), 3);
         }
         expect_window_is_the_picture(r, 0, 1920, 360);
-        std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, false);
-        EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+        EXPECT_TRUE(picture_right(r, three_side_by_side(640), 640, 360, host_fov, false));
     }
 }
 
@@ -128,8 +127,7 @@ TEST(Display, ATooWideOutputRunsTheGameOnOneScreenWithOneBoxUntilAResetMakesItFi
         << "the window stays where the game put it while the output is refused";
     EXPECT_EQ(target_sizes(r, 0), (std::vector<std::string>{"640x360", "640x360", "640x360"}));
     expect_window_is_the_picture(r, 0, 1920, 360);
-    std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, false);
-    EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+    EXPECT_TRUE(picture_right(r, three_side_by_side(640), 640, 360, host_fov, false));
 }
 
 // A driver (simhost's stand-in) that refuses any back buffer wider than 1000:
@@ -163,8 +161,7 @@ TEST(Display, ADriverRefusingTheOutputLeavesTheGameItsOwnDeviceAndOneBox)
     }
     EXPECT_TRUE(of_type_from(r, "window_pos", 0).empty());
     // The game's own picture, as without the plugin.
-    std::vector<std::string> faults = picture_faults(r.image, {{0, 640, 0}}, 640, 360, host_fov, false);
-    EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+    EXPECT_TRUE(picture_right(r, {{0, 640, 0}}, 640, 360, host_fov, false));
 }
 
 }  // namespace

@@ -14,9 +14,7 @@ constexpr double host_fov = 75.0;
 
 void expect_three_screens_right(const SimhostResult& r, bool btb_object_hidden = false)
 {
-    std::vector<std::string> faults =
-        picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, btb_object_hidden);
-    EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+    EXPECT_TRUE(picture_right(r, three_side_by_side(640), 640, 360, host_fov, btb_object_hidden));
 }
 
 SimhostResult run_three_screens(const std::string& name, std::vector<std::string> statements,
@@ -146,8 +144,7 @@ TEST(Hostile, ConfigurationFileGoneOrUnreadableBeforeASecondDevice)
         // The window shrinks to the one screen again.
         const Json& window = *r.first("window");
         EXPECT_EQ(window["right"].as_int() - window["left"].as_int(), 640);
-        std::vector<std::string> faults = picture_faults(r.image, {{0, 640, 0}}, 640, 360, host_fov, false);
-        EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+        EXPECT_TRUE(picture_right(r, {{0, 640, 0}}, 640, 360, host_fov, false));
     }
 }
 

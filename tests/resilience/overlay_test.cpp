@@ -130,8 +130,7 @@ TEST(Overlay, AThrowawayDeviceWhileTheGameRunsChangesNothingForTheGame)
     std::vector<Json> resources = r.of_type("resources");
     ASSERT_EQ(resources.size(), 6u);
     EXPECT_EQ(resources.back()["device_refs"].as_int(), resources.front()["device_refs"].as_int());
-    std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, false);
-    EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+    EXPECT_TRUE(picture_right(r, three_side_by_side(640), 640, 360, host_fov, false));
 }
 
 }  // namespace

@@ -77,8 +77,7 @@ TEST(Reset, RecreatesTargetsAndSwapChainAtTheNewSizeAndPlacesTheWindowAgain)
         // Nothing of the first targets and swap chain is left over.
         EXPECT_EQ(device_refs(r, true), device_refs(r, false));
 
-        std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(c.w), c.w, c.h, host_fov, false);
-        EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+        EXPECT_TRUE(picture_right(r, three_side_by_side(c.w), c.w, c.h, host_fov, false));
     }
 }
 
@@ -115,8 +114,7 @@ TEST(Reset, AFailedResetPassesFramesThroughUntilALaterOneSucceeds)
         << "no targets made while the device is not reset, all three after";
     EXPECT_EQ(device_refs(r, true), device_refs(r, false));
 
-    std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, false);
-    EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+    EXPECT_TRUE(picture_right(r, three_side_by_side(640), 640, 360, host_fov, false));
 }
 
 TEST(Reset, ASecondDeviceRunsLikeTheFirstWithoutAHookingBox)
@@ -146,9 +144,7 @@ TEST(Reset, ASecondDeviceRunsLikeTheFirstWithoutAHookingBox)
         }
         // On a BTB stage the second device's own shaders carry the camera, and its
         // fortieth shader's object stays hidden.
-        std::vector<std::string> faults =
-            picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, btb == 1);
-        EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+        EXPECT_TRUE(picture_right(r, three_side_by_side(640), 640, 360, host_fov, btb == 1));
     }
 }
 
@@ -175,8 +171,7 @@ TEST(Reset, FiftyNewDevicesInARow)
         EXPECT_EQ(d["result"].as_hex(), d3d_ok);
     for (const Json& frame : r.of_type("frame"))
         EXPECT_EQ(frame["passes"].as_int(), 3);
-    std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, false);
-    EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+    EXPECT_TRUE(picture_right(r, three_side_by_side(640), 640, 360, host_fov, false));
 }
 
 }  // namespace

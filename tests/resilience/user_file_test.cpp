@@ -45,8 +45,7 @@ TEST(UserFile, SavedZeroSizesFollowTheGameThroughAResetToASmallerSize)
     std::vector<Json> resets = r.of_type("reset");
     ASSERT_EQ(resets.size(), 1u);
     EXPECT_EQ(resets[0]["params"]["BackBufferWidth"].as_int(), 3 * 480);
-    std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(480), 480, 270, host_fov, false);
-    EXPECT_TRUE(faults.empty()) << describe_faults(faults) << "\n" << r.folder;
+    EXPECT_TRUE(picture_right(r, three_side_by_side(480), 480, 270, host_fov, false));
 }
 
 TEST(UserFile, SaveLineStaysGreyWhileFramesTurnTheSideScreens)
