@@ -90,19 +90,28 @@ SimhostRun run_for(const Setup& s, int weight, int frame_count)
     return run;
 }
 
-// Median frame time (ms) after the warm-up; negative when the run failed.
-double frame_ms(const Setup& s, int weight)
+// A run's median frame time (ms) after the warm-up, and its tenth
+// percentile (what other processes' load on a shared machine adds to least);
+// negative when the run failed.
+struct RunTimes {
+    double median, low;
+};
+
+RunTimes frame_ms(const Setup& s, int weight)
 {
     SimhostResult r = run_simhost(run_for(s, weight, frames));
     if (!r.ok()) {
         std::printf("  %s at weight %d failed: %s\n", s.name, weight, r.describe().c_str());
-        return -1;
+        return {-1, -1};
     }
     std::vector<double> us;
     for (const Json& f : r.of_type("frame"))
         if (f["frame"].as_int() >= warm_up)
             us.push_back(f["frame_us"].number);
-    return us.empty() ? -1 : median(us) / 1000.0;
+    if (us.empty())
+        return {-1, -1};
+    std::sort(us.begin(), us.end());
+    return {median(us) / 1000.0, us[us.size() / 10] / 1000.0};
 }
 
 struct Fit {
@@ -124,30 +133,17 @@ Fit fit(const double (&ms)[weight_count])
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
-void frame_costs()
+// One table of the figures, from each run's median or its tenth percentile.
+void print_table(const char* title, const double (&ms)[setup_count][weight_count])
 {
-    const char* rounds_text = std::getenv("WRAPARC_BENCH_ROUNDS");
-    int rounds = rounds_text != nullptr ? std::max(1, std::atoi(rounds_text)) : default_rounds;
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    std::vector<double> results[setup_count][weight_count];
-    for (int round = 0; round < rounds; ++round)
-        for (int w = 0; w < weight_count; ++w)
-            for (int i = 0; i < setup_count; ++i)
-                results[i][w].push_back(frame_ms(setups[i], weights[w]));
-    double ms[setup_count][weight_count];
-    std::printf("Frame time, three %dx%d screens (%d frames, median after %d; median of %d interleaved rounds; "
-                "LP_NUM_THREADS=%s)\n",
-                width, height, frames, warm_up, rounds, threads != nullptr ? threads : "unset");
-    std::printf("  %-52s", "scene weight");
+    std::printf("  %s\n  %-52s", title, "scene weight");
     for (int weight : weights)
         std::printf(" %9d", weight);
     std::printf("\n");
     for (int i = 0; i < setup_count; ++i) {
         std::printf("  %-52s", setups[i].name);
-        for (int w = 0; w < weight_count; ++w) {
-            ms[i][w] = median(results[i][w]);
+        for (int w = 0; w < weight_count; ++w)
             std::printf(" %6.2f ms", ms[i][w]);
-        }
         std::printf("\n");
     }
     bool plugin_met = true, half_met = true;
@@ -172,15 +168,44 @@ void frame_costs()
         std::printf(" %9.3f", ratio);
     }
     std::printf("  %s\n", verdict(scaled_at_7 <= 0.60));
-    Fit reference = fit(ms[0]), plugin = fit(ms[1]), half = fit(ms[2]);
+    Fit reference = fit(ms[0]), plugin = fit(ms[1]), half = fit(ms[2]), scaled = fit(ms[3]);
     double call = reference.slope / 3;  // one scene call of weight 1 on one screen
-    std::printf("  fit over the weights: per weight %.3f ms (reference) and %.3f ms (plugin): slope ratio %.4f\n",
-                reference.slope, plugin.slope, plugin.slope / reference.slope);
-    std::printf("  fixed part per frame: reference %.3f ms (%.2f scene calls), plugin %.3f ms (%.2f scene calls), "
-                "half rate %.3f ms (%.2f)  %s\n",
-                reference.fixed, reference.fixed / call, plugin.fixed, plugin.fixed / call, half.fixed,
-                half.fixed / call, verdict(plugin.fixed <= reference.fixed));
-    std::printf("  (one scene call of weight 1 on one screen: %.3f ms)\n", call);
+    std::printf("  fit over the weights: per weight %.3f ms (reference), %.3f ms (plugin): slope ratio %.4f;\n"
+                "    half rate %.3f ms (%.3f of the plugin's), sides at 0.5 %.3f ms (%.3f)\n",
+                reference.slope, plugin.slope, plugin.slope / reference.slope, half.slope, half.slope / plugin.slope,
+                scaled.slope, scaled.slope / plugin.slope);
+    std::printf("  fixed part per frame: reference %.3f ms (%.2f scene calls), plugin %.3f ms (%.2f scene calls)  %s;\n"
+                "    half rate %.3f ms (%.2f), sides at 0.5 %.3f ms (%.2f); one scene call of weight 1 on one "
+                "screen: %.3f ms\n",
+                reference.fixed, reference.fixed / call, plugin.fixed, plugin.fixed / call,
+                verdict(plugin.fixed <= reference.fixed), half.fixed, half.fixed / call, scaled.fixed,
+                scaled.fixed / call, call);
+}
+
+void frame_costs()
+{
+    const char* rounds_text = std::getenv("WRAPARC_BENCH_ROUNDS");
+    int rounds = rounds_text != nullptr ? std::max(1, std::atoi(rounds_text)) : default_rounds;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::vector<double> medians[setup_count][weight_count], lows[setup_count][weight_count];
+    for (int round = 0; round < rounds; ++round)
+        for (int w = 0; w < weight_count; ++w)
+            for (int i = 0; i < setup_count; ++i) {
+                RunTimes t = frame_ms(setups[i], weights[w]);
+                medians[i][w].push_back(t.median);
+                lows[i][w].push_back(t.low);
+            }
+    double by_median[setup_count][weight_count], by_low[setup_count][weight_count];
+    for (int i = 0; i < setup_count; ++i)
+        for (int w = 0; w < weight_count; ++w) {
+            by_median[i][w] = median(medians[i][w]);
+            by_low[i][w] = median(lows[i][w]);
+        }
+    std::printf("Frame time, three %dx%d screens (%d frames, %d warm-up; median of %d interleaved rounds; "
+                "LP_NUM_THREADS=%s)\n",
+                width, height, frames, warm_up, rounds, threads != nullptr ? threads : "unset");
+    print_table("each run's median frame:", by_median);
+    print_table("each run's tenth-percentile frame (least touched by other processes' load):", by_low);
 }
 
 // The pixels of one frame, medians over the frames after the first.

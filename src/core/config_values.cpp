@@ -90,6 +90,16 @@ public:
         if (screens.empty())
             return;
         const int32_t h0 = screens[0].h;
+        // The game draws its HUD and menus into the centre's target in its
+        // own pixels: that target keeps the game's size.
+        if (screens[0].render_scale != 1.0) {
+            if (diagnostics_ != nullptr)
+                report(0, "render_scale", toml_number_text(screens[0].render_scale),
+                       ": the centre screen is drawn at the game's resolution (its HUD and menus are drawn in "
+                       "its pixels)",
+                       "1");
+            screens[0].render_scale = 1.0;
+        }
         for (std::size_t i = 0; i < screens.size(); ++i) {
             ScreenConfig& s = screens[i];
             // A screen has targets of its own size; its crop moves the shown part

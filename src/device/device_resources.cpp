@@ -17,10 +17,15 @@ std::string hex(const void* p)
     return text;
 }
 
-// Multisampling costs most on the side screens, which the switch spares.
-D3DMULTISAMPLE_TYPE screen_multisample(const Config& config, std::size_t screen, D3DMULTISAMPLE_TYPE host_type)
+// Multisampling costs most on the side screens, which the switch spares. A
+// scaled screen gets none: StretchRect resolves a multisampled surface only
+// at its own size, not stretched.
+D3DMULTISAMPLE_TYPE screen_multisample(const Config& config, const ScreenConfig& screen, std::size_t index,
+                                       D3DMULTISAMPLE_TYPE host_type)
 {
-    return screen > 0 && config.anti_alias_center_screen_only ? D3DMULTISAMPLE_NONE : host_type;
+    if (scaled(screen))
+        return D3DMULTISAMPLE_NONE;
+    return index > 0 && config.anti_alias_center_screen_only ? D3DMULTISAMPLE_NONE : host_type;
 }
 
 void cooperate_with_rbr_rx(Session& s, HWND focus_window)
@@ -108,7 +113,7 @@ std::string create_screen_resources(Session& s, GameDevice& game, const D3DPRESE
         ScreenTarget& target = game.screen_targets[i];
         TargetSize size = target_size(screens[i]);
         if (!create_render_target(game.device, &target.surface, &target.depth_surface, made.BackBufferFormat,
-                                  made.AutoDepthStencilFormat, screen_multisample(s.config, i, made.MultiSampleType),
+                                  made.AutoDepthStencilFormat, screen_multisample(s.config, screens[i], i, made.MultiSampleType),
                                   size.width, size.height)) {
             game.release_resources();
             return "a screen's render target and depth surface could not be made";

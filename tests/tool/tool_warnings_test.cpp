@@ -130,6 +130,8 @@ std::vector<WarningCase> cases()
         {"render scale above one", with_side("render_scale = 2"), {{6, 1, "render_scale", "lies outside 0.25 to 1.0"}}},
         {"render scale a string", with_side("render_scale = 'half'"),
          {{6, 1, "render_scale", "is a string, not a number; the plugin uses 1"}}},
+        {"render scale on the centre", centre("render_scale = 0.5"),
+         {{3, 0, "render_scale", "\"render_scale\" = 0.5: the centre screen is drawn at the game's resolution"}}},
         {"render scales at the ends", with_side("render_scale = 0.25") + "[[screen]]\nx = 1920\nrender_scale = 1\n", {}},
 
         // Overlaps and gaps in the composed output.
