@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 : "${BUILD:=build}"
 source scripts/wine-env.sh
+# llvmpipe rasterises different targets side by side on its threads, which
+# flatters extra passes; with one thread work adds up as on one GPU queue.
+export LP_NUM_THREADS=1
 shopt -s nullglob
 benches=("$BUILD"/${BENCH:-*}-bench.exe)  # BENCH=soak runs soak-bench.exe only
 [ ${#benches[@]} -gt 0 ] || { echo "bench: no benchmarks built in $BUILD" >&2; exit 1; }

@@ -80,7 +80,7 @@ bool create_host_window()
     // Topmost: nothing else on the shared test display covers it. A framed
     // window gets the outer size that gives a client area of the game's size.
     DWORD style = (host.scenario.framed_window ? WS_OVERLAPPEDWINDOW : WS_POPUP) | WS_VISIBLE;
-    SIZE outer = window_size_for(host.scenario.width, host.scenario.height);
+    SIZE outer = window_size_for(output_width(), host.scenario.height);
     host.window = CreateWindowExA(WS_EX_TOPMOST, "SimhostWindow", "simhost", style, host.scenario.window_x,
                                   host.scenario.window_y, outer.cx, outer.cy, nullptr, nullptr, wc.hInstance, nullptr);
     if (host.window == nullptr)
@@ -115,7 +115,7 @@ bool create_device()
     const Scenario& s = host.scenario;
     D3DPRESENT_PARAMETERS& p = host.params;
     std::memset(&p, 0, sizeof p);
-    p.BackBufferWidth = s.width;
+    p.BackBufferWidth = UINT(output_width());
     p.BackBufferHeight = s.height;
     p.BackBufferFormat = D3DFMT_X8R8G8B8;
     p.BackBufferCount = 1;

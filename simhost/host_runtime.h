@@ -42,6 +42,7 @@ struct HostRuntime {
 
     // The scene as the scenario has it now.
     float yaw = 0.0f;
+    float scene_turn = 0.0f;           // degrees added to yaw: a native multi-screen game's screen camera
     bool frontend = false;
     std::vector<float> markers;
 
@@ -54,6 +55,9 @@ struct HostRuntime {
 };
 
 extern HostRuntime host;
+
+// The game's back-buffer width: all screens' for a native multi-screen game.
+inline int output_width() { return host.scenario.width * (host.scenario.reference > 0 ? host.scenario.reference : 1); }
 
 inline uint32_t u32(const void* p)
 {

@@ -20,7 +20,9 @@
 #include "host_runtime.h"
 #include "observations.h"
 #include "overlay.h"
+#include "pixel_counts.h"
 #include "plugin_link.h"
+#include "reference.h"
 #include "scene.h"
 #include "siblings.h"
 
@@ -120,6 +122,25 @@ void draw_hud()
                        0xFF000000u | (hud_color.r << 16) | (hud_color.g << 8) | hud_color.b);
 }
 
+HRESULT draw_frame(const FrameChanges& changes)
+{
+    IDirect3DDevice9* d = host.device;
+    d->BeginScene();
+    if (device_drawable())
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, D3DCOLOR_XRGB(24, 24, 24), 1.0f, 0);
+    for (int i = 0; i < host.scenario.scene_calls && !changes.skip_scene; ++i)
+        call_render_scene();
+    draw_hud();
+    if (host.frontend) {
+        draw_overlay_rects({{0, 0, float(host.scenario.width), float(host.scenario.height)}}, 0xA0000000u);
+        if (changes.keys.any())
+            send_frontend_keys(changes.keys);
+        draw_frontend_page();
+    }
+    d->EndScene();
+    return d->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
 void run_frame(int frame)
 {
     host.frame = frame;
@@ -136,25 +157,13 @@ void run_frame(int frame)
 
     LARGE_INTEGER started{}, ended{}, ticks{};
     QueryPerformanceCounter(&started);
-    IDirect3DDevice9* d = host.device;
-    d->BeginScene();
-    if (device_drawable())
-        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, D3DCOLOR_XRGB(24, 24, 24), 1.0f, 0);
-    for (int i = 0; i < host.scenario.scene_calls && !changes.skip_scene; ++i)
-        call_render_scene();
-    draw_hud();
-    if (host.frontend) {
-        draw_overlay_rects({{0, 0, float(host.scenario.width), float(host.scenario.height)}}, 0xA0000000u);
-        if (changes.keys.any())
-            send_frontend_keys(changes.keys);
-        draw_frontend_page();
-    }
-    d->EndScene();
-    HRESULT present = d->Present(nullptr, nullptr, nullptr, nullptr);
+    HRESULT present = host.scenario.reference > 0 ? run_reference_frame(changes.skip_scene) : draw_frame(changes);
     QueryPerformanceCounter(&ended);
     QueryPerformanceFrequency(&ticks);
     record_rx_body_calls();
     record_resources();
+    if (host.scenario.count_pixels)
+        record_pixel_counts();
 
     JsonLine line("frame");
     line.integer("frame", frame).integer("passes", host.passes).raw("draws", draw_counts_json())
@@ -282,8 +291,11 @@ int main(int argc, char** argv)
         fail(exit_direct3d, "CreateDevice failed");
     if (s.overlay == "after" && !hook_frame_counter("after"))
         fail(exit_sibling, "FrameCounter.dll could not hook Present");
-    if (!create_overlay_resources() || !create_scene_resources())
+    if (!create_overlay_resources() || !create_scene_resources() ||
+        (s.reference > 0 && !create_reference_targets()))
         fail(exit_direct3d, "cannot create the stage's resources");
+    if (s.count_pixels && !start_pixel_counts())
+        fail(exit_direct3d, "cannot count the device's pixels");
 
     for (int frame = 0; frame < s.frames; ++frame)
         run_frame(frame);

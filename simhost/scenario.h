@@ -70,6 +70,10 @@ struct Scenario {
     bool rx_hands_host_target = false;  // rx_surface=host: rbr_rx is handed the game's back buffer
     bool scene_before_device = false;   // one scene-render call before CreateDevice
     bool count_refs = false;            // a "resources" line per frame: reference counts, private memory
+    // A native multi-screen game of this many screens (reference.h), each of
+    // the resolution; 0: the game of one screen that the plugin widens.
+    int reference = 0;
+    bool count_pixels = false;          // a "pixels" line per frame: what Clear, StretchRect and Present touched
     std::string image = "simhost.png";
     std::string raw_image = "simhost.bmp";
     std::string observations = "simhost.jsonl";

@@ -163,7 +163,7 @@ void __thiscall render_scene(GameObject* game)
     IDirect3DDevice9* d = host.device;
     float fov = selected_fov(*game, &host.camera);
     Matrix projection = host_projection(fov, game->near_plane, host.scenario.width, host.scenario.height);
-    Matrix view = host_view(host.yaw);
+    Matrix view = host_view(host.yaw + host.scene_turn);
     for (int copy = 0; copy < host.scenario.scene_weight; ++copy) {
         // Each copy is an object of its own to the device: its own matrices,
         // constants and draws.

@@ -1,27 +1,35 @@
-// render-frames-bench: whole frames in the simulated game. The game times
-// each frame from its Clear to the end of Present; the figure is the median
-// frame after a warm-up, and the median of a few rounds in which every setup
-// runs once, so all setups see the same machine.
+// render-frames-bench: whole frames in the simulated game, against a native
+// triple-screen game. The game times each frame from its Clear to the end of
+// Present; a run's figure is its median frame after a warm-up.
 //
-// The test stage alone is far lighter than a real stage, so the plugin's fixed
-// work per frame (clears, copies, the wide Present) dominates its figures. The
-// table is therefore printed twice at 640x360: with the stage as it is, and
-// with a scene weight (copies of the stage per scene call) chosen by measuring
-// so that one scene call costs about as much as a real one, a few ms.
+// The yardstick is the simulated game's reference mode: a native
+// triple-screen game drawing the same scene into three cleared targets of
+// the screens' size with their own depth surfaces, composing them by copies
+// into its wide back buffer and presenting it, no plugin. (The game drawing
+// its scene three times into its one target is no yardstick: its second and
+// third calls depth-test against what the first left, and cost less than
+// passes into cleared targets.)
 //
-// Under llvmpipe the heavy table's passes do not add up: the screens after the
-// first cost little more than their clears and copies, while the game's three
-// calls into its one target add up in full. llvmpipe rasterises the draws of
-// different targets side by side on its threads; with one thread
-// (LP_NUM_THREADS=1) the plugin's three passes cost as much as the game's
-// three calls. That flatters the first ratio and keeps the half-rate one above
-// two thirds.
+// Every setup runs once per round at every scene weight (copies of the stage
+// per scene call), the rounds one after another, and each figure is the
+// median over the rounds, so all setups see the same machine. llvmpipe
+// rasterises different targets side by side on its threads, which flatters
+// extra passes; scripts/bench.sh sets LP_NUM_THREADS=1, so work adds up as on
+// one GPU queue.
 //
-// Then a build of the plugin whose operator new reports every allocation runs
+// A fit of frame time over the weight gives each setup's cost per weight
+// (the slope) and its fixed part per frame; the fixed part is also given in
+// units of one scene call of weight 1 on one screen (the reference's slope
+// over three).
+//
+// Then the pixels each frame clears, copies and presents, counted by the
+// simulated game on the device's methods, against the screens' own pixels;
+// and a build of the plugin whose operator new reports every allocation runs
 // through frames that take every path (half rate, BTB stage, game modes, the
 // inhibit word, another FOV source), and the allocations are counted by frame.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,19 +38,27 @@
 
 namespace {
 
-constexpr int frames = 300;
-constexpr int warm_up = 50;
-constexpr int rounds = 3;
-constexpr double realistic_scene_ms = 5.5;  // one scene call of a real stage, aimed inside 4-8 ms
-constexpr int probe_weight = 8;
+constexpr int frames = 150;
+constexpr int warm_up = 30;
+constexpr int default_rounds = 7;
+constexpr int weights[] = {1, 2, 4, 7};
+constexpr int width = 640, height = 360;
 
 struct Setup {
     const char* name;
     bool plugin;
-    int screens;
     bool half_rate;
-    int scene_calls;  // for the game alone
+    double side_scale;
 };
+
+const Setup setups[] = {
+    {"native triple-screen game (reference)", false, false, 1.0},
+    {"plugin, 3 screens", true, false, 1.0},
+    {"plugin, 3 screens, side screens at half rate", true, true, 1.0},
+    {"plugin, 3 screens, side screens at render_scale 0.5", true, false, 0.5},
+};
+constexpr int setup_count = int(std::size(setups));
+constexpr int weight_count = int(std::size(weights));
 
 double median(std::vector<double> v)
 {
@@ -50,88 +66,175 @@ double median(std::vector<double> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-std::string config(int screens, bool half_rate, int width)
+std::string config(const Setup& s)
 {
-    std::string text = std::string("side_monitors_half_hz = ") + (half_rate ? "true" : "false") +
-                       "\nside_monitors_half_hz_btb_only = false\n";
-    const int xs[] = {width, 0, 2 * width};
-    for (int i = 0; i < screens; ++i)
-        text += std::string("[[screen]]\n") + (i == 0 ? "primary = true\n" : "") + "x = " + std::to_string(xs[i]) + "\n";
-    return text;
+    std::string side = s.side_scale != 1.0 ? "render_scale = " + std::to_string(s.side_scale) + "\n" : "";
+    return std::string("side_monitors_half_hz = ") + (s.half_rate ? "true" : "false") +
+           "\nside_monitors_half_hz_btb_only = false\n[[screen]]\nprimary = true\nx = 640\n[[screen]]\nx = 0\n" +
+           side + "[[screen]]\nx = 1280\n" + side;
 }
 
-// Median frame time (ms) after the warm-up; negative when the run failed.
-// The median, because a shared machine puts the odd long frame anywhere.
-double frame_ms(const Setup& s, const std::string& resolution, int width, int weight, int frame_count = frames)
+SimhostRun run_for(const Setup& s, int weight, int frame_count)
 {
     SimhostRun run;
     run.name = "bench";
     run.with_plugin = s.plugin;
     if (s.plugin)
-        run.config = config(s.screens, s.half_rate, width);
-    run.statements = {"frames=" + std::to_string(frame_count), "resolution=" + resolution, "record_calls=0",
-                      "capture=0", "scene_calls=" + std::to_string(s.scene_calls),
+        run.config = config(s);
+    run.statements = {"frames=" + std::to_string(frame_count), "resolution=640x360", "record_calls=0", "capture=0",
                       "scene_weight=" + std::to_string(weight)};
-    SimhostResult r = run_simhost(run);
+    if (!s.plugin) {
+        run.statements.push_back("plugin=0");
+        run.statements.push_back("reference=3");
+    }
+    return run;
+}
+
+// A run's median frame time (ms) after the warm-up, and its tenth
+// percentile (what other processes' load on a shared machine adds to least);
+// negative when the run failed.
+struct RunTimes {
+    double median, low;
+};
+
+RunTimes frame_ms(const Setup& s, int weight)
+{
+    SimhostResult r = run_simhost(run_for(s, weight, frames));
     if (!r.ok()) {
-        std::printf("  %s failed: %s\n", s.name, r.describe().c_str());
-        return -1;
+        std::printf("  %s at weight %d failed: %s\n", s.name, weight, r.describe().c_str());
+        return {-1, -1};
     }
     std::vector<double> us;
     for (const Json& f : r.of_type("frame"))
         if (f["frame"].as_int() >= warm_up)
             us.push_back(f["frame_us"].number);
-    return us.empty() ? -1 : median(us) / 1000.0;
+    if (us.empty())
+        return {-1, -1};
+    std::sort(us.begin(), us.end());
+    return {median(us) / 1000.0, us[us.size() / 10] / 1000.0};
 }
 
-void frame_costs(int width, int height, int weight)
+struct Fit {
+    double slope, fixed;  // ms per weight, ms per frame at weight 0
+};
+
+Fit fit(const double (&ms)[weight_count])
 {
-    std::string resolution = std::to_string(width) + "x" + std::to_string(height);
-    const Setup setups[] = {
-        {"game alone, scene drawn once", false, 1, false, 1},
-        {"game alone, scene drawn 3 times into its target", false, 1, false, 3},
-        {"plugin, 1 screen", true, 1, false, 1},
-        {"plugin, 2 screens", true, 2, false, 1},
-        {"plugin, 3 screens", true, 3, false, 1},
-        {"plugin, 3 screens, side screens at half rate", true, 3, true, 1},
-    };
-    constexpr int count = int(std::size(setups));
-    std::vector<double> results[count];
-    for (int round = 0; round < rounds; ++round)
-        for (int i = 0; i < count; ++i)
-            results[i].push_back(frame_ms(setups[i], resolution, width, weight));
-    double ms[count];
-    std::printf("Frame time at %s per screen, scene_weight=%d (%d frames, median after %d, median of %d rounds)\n",
-                resolution.c_str(), weight, frames, warm_up, rounds);
-    for (int i = 0; i < count; ++i) {
-        ms[i] = median(results[i]);
-        std::printf("  %-50s %7.3f ms\n", setups[i].name, ms[i]);
+    double n = weight_count, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int w = 0; w < weight_count; ++w) {
+        sx += weights[w];
+        sy += ms[w];
+        sxx += double(weights[w]) * weights[w];
+        sxy += weights[w] * ms[w];
     }
-    std::printf("  one scene call of the game (half of 3 calls - 1):  %6.3f ms\n", (ms[1] - ms[0]) / 2);
-    std::printf("  plugin at 3 screens / game drawing 3 times:       %6.3f  (target <= 1.05)\n", ms[4] / ms[1]);
-    std::printf("  3 screens at half rate / 3 screens at full rate:  %6.3f  (target <= 0.70)\n", ms[5] / ms[4]);
-    std::printf("  plugin at 1 screen / game alone:                  %6.3f\n", ms[2] / ms[0]);
-    std::printf("  each screen after the first (3 screens - 1) / 2:  %6.3f ms\n", (ms[4] - ms[2]) / 2);
+    double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    return {slope, (sy - slope * sx) / n};
 }
 
-// The weight at which one scene call costs about a real one: the cost of a
-// call at a probe weight (half the difference between three calls and one),
-// scaled, as the copies cost alike.
-int realistic_weight(int width, int height)
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// One table of the figures, from each run's median or its tenth percentile.
+void print_table(const char* title, const double (&ms)[setup_count][weight_count])
 {
-    std::string resolution = std::to_string(width) + "x" + std::to_string(height);
-    const Setup once = {"game alone, probe, once", false, 1, false, 1};
-    const Setup thrice = {"game alone, probe, 3 times", false, 1, false, 3};
-    std::vector<double> call_ms;
+    std::printf("  %s\n  %-52s", title, "scene weight");
+    for (int weight : weights)
+        std::printf(" %9d", weight);
+    std::printf("\n");
+    for (int i = 0; i < setup_count; ++i) {
+        std::printf("  %-52s", setups[i].name);
+        for (int w = 0; w < weight_count; ++w)
+            std::printf(" %6.2f ms", ms[i][w]);
+        std::printf("\n");
+    }
+    bool plugin_met = true, half_met = true;
+    std::printf("  %-52s", "plugin / reference (target <= 1.02)");
+    for (int w = 0; w < weight_count; ++w) {
+        double ratio = ms[1][w] / ms[0][w];
+        plugin_met = plugin_met && ratio <= 1.02;
+        std::printf(" %9.3f", ratio);
+    }
+    std::printf("  %s\n  %-52s", verdict(plugin_met), "half rate / full (target <= 0.68 at weight 2 and up)");
+    for (int w = 0; w < weight_count; ++w) {
+        double ratio = ms[2][w] / ms[1][w];
+        half_met = half_met && (weights[w] < 2 || ratio <= 0.68);
+        std::printf(" %9.3f", ratio);
+    }
+    std::printf("  %s\n  %-52s", verdict(half_met), "sides at render_scale 0.5 / full (target <= 0.60 at 7)");
+    double scaled_at_7 = 0;
+    for (int w = 0; w < weight_count; ++w) {
+        double ratio = ms[3][w] / ms[1][w];
+        if (weights[w] == 7)
+            scaled_at_7 = ratio;
+        std::printf(" %9.3f", ratio);
+    }
+    std::printf("  %s\n", verdict(scaled_at_7 <= 0.60));
+    Fit reference = fit(ms[0]), plugin = fit(ms[1]), half = fit(ms[2]), scaled = fit(ms[3]);
+    double call = reference.slope / 3;  // one scene call of weight 1 on one screen
+    std::printf("  fit over the weights: per weight %.3f ms (reference), %.3f ms (plugin): slope ratio %.4f;\n"
+                "    half rate %.3f ms (%.3f of the plugin's), sides at 0.5 %.3f ms (%.3f)\n",
+                reference.slope, plugin.slope, plugin.slope / reference.slope, half.slope, half.slope / plugin.slope,
+                scaled.slope, scaled.slope / plugin.slope);
+    std::printf("  fixed part per frame: reference %.3f ms (%.2f scene calls), plugin %.3f ms (%.2f scene calls)  %s;\n"
+                "    half rate %.3f ms (%.2f), sides at 0.5 %.3f ms (%.2f); one scene call of weight 1 on one "
+                "screen: %.3f ms\n",
+                reference.fixed, reference.fixed / call, plugin.fixed, plugin.fixed / call,
+                verdict(plugin.fixed <= reference.fixed), half.fixed, half.fixed / call, scaled.fixed,
+                scaled.fixed / call, call);
+}
+
+void frame_costs()
+{
+    const char* rounds_text = std::getenv("WRAPARC_BENCH_ROUNDS");
+    int rounds = rounds_text != nullptr ? std::max(1, std::atoi(rounds_text)) : default_rounds;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::vector<double> medians[setup_count][weight_count], lows[setup_count][weight_count];
     for (int round = 0; round < rounds; ++round)
-        call_ms.push_back((frame_ms(thrice, resolution, width, probe_weight, 120) -
-                           frame_ms(once, resolution, width, probe_weight, 120)) / 2);
-    double per_copy = median(call_ms) / probe_weight;
-    int weight = per_copy > 0 ? int(realistic_scene_ms / per_copy + 0.5) : probe_weight;
-    weight = std::clamp(weight, 2, 400);
-    std::printf("Scene weight for %s: one scene call at scene_weight=%d costs %.3f ms; %.1f ms wants scene_weight=%d\n",
-                resolution.c_str(), probe_weight, median(call_ms), realistic_scene_ms, weight);
-    return weight;
+        for (int w = 0; w < weight_count; ++w)
+            for (int i = 0; i < setup_count; ++i) {
+                RunTimes t = frame_ms(setups[i], weights[w]);
+                medians[i][w].push_back(t.median);
+                lows[i][w].push_back(t.low);
+            }
+    double by_median[setup_count][weight_count], by_low[setup_count][weight_count];
+    for (int i = 0; i < setup_count; ++i)
+        for (int w = 0; w < weight_count; ++w) {
+            by_median[i][w] = median(medians[i][w]);
+            by_low[i][w] = median(lows[i][w]);
+        }
+    std::printf("Frame time, three %dx%d screens (%d frames, %d warm-up; median of %d interleaved rounds; "
+                "LP_NUM_THREADS=%s)\n",
+                width, height, frames, warm_up, rounds, threads != nullptr ? threads : "unset");
+    print_table("each run's median frame:", by_median);
+    print_table("each run's tenth-percentile frame (least touched by other processes' load):", by_low);
+}
+
+// The pixels of one frame, medians over the frames after the first.
+void pixel_counts()
+{
+    const double screens = 3.0 * width * height;
+    std::printf("Pixels touched per frame (counted on the device), against the screens' %.0f pixels\n", screens);
+    std::printf("  %-52s %9s %9s %9s %9s %9s\n", "", "cleared", "(depth)", "copied", "presented", "total");
+    for (const Setup& s : setups) {
+        SimhostRun run = run_for(s, 1, 8);
+        run.statements.push_back("count_pixels=1");
+        SimhostResult r = run_simhost(run);
+        if (!r.ok()) {
+            std::printf("  %s failed: %s\n", s.name, r.describe().c_str());
+            continue;
+        }
+        std::vector<double> colour, depth, copied, presented;
+        for (const Json& f : r.of_type("pixels"))
+            if (f["frame"].as_int() >= 1) {
+                colour.push_back(f["clear_colour"].number);
+                depth.push_back(f["clear_depth"].number);
+                copied.push_back(f["copied"].number);
+                presented.push_back(f["presented"].number);
+            }
+        double c = median(colour), d = median(depth), k = median(copied), p = median(presented);
+        std::printf("  %-52s %9.3f %9.3f %9.3f %9.3f %9.3f\n", s.name, c / screens, d / screens, k / screens,
+                    p / screens, (c + d + k + p) / screens);
+    }
+    std::printf("  (half rate alternates: its copies are the median frame's)\n");
 }
 
 void allocations_per_frame(const char* name, const std::string& rig_keys, const std::string& centre_keys)
@@ -182,8 +285,7 @@ int main()
 {
     allocations_per_frame("without a rig", "", "");
     allocations_per_frame("as a rig", "[rig]\neye_distance = 650\n", "width_mm = 597\nheight_mm = 335.8\n");
-    frame_costs(640, 360, 1);
-    frame_costs(640, 360, realistic_weight(640, 360));
-    frame_costs(1280, 720, 1);
+    pixel_counts();
+    frame_costs();
     return 0;
 }

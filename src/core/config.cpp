@@ -154,6 +154,7 @@ private:
     ReadValue read_value(const toml::node* node, const KeyRule& rule, int32_t screen);
     ScreenConfig read_screen(const toml::table& table, int32_t screen);
     std::optional<double> read_measure(const toml::table& table, std::string_view key, int32_t screen);
+    double read_render_scale(const toml::table& table, int32_t screen);
     RigKeys read_rig(const toml::table& root);
     TableSpot spot_of(const toml::table& table, bool root);
 
@@ -295,6 +296,7 @@ ScreenConfig Reader::read_screen(const toml::table& table, int32_t screen)
     for (const KeyRule& rule : screen_keys)
         known.push_back(rule.key);
     known.insert(known.end(), std::begin(monitor_keys), std::end(monitor_keys));
+    known.push_back("render_scale");
     for (auto&& [key, node] : table) {
         if (std::find(known.begin(), known.end(), key.str()) == known.end())
             note(int32_t(key.source().begin.line), screen, key.str(),
@@ -318,7 +320,25 @@ ScreenConfig Reader::read_screen(const toml::table& table, int32_t screen)
                                          &s.monitor.mount_angle};
     for (std::size_t i = 0; i < std::size(monitor_keys); ++i)
         *measures[i] = read_measure(table, monitor_keys[i], screen);
+    s.render_scale = read_render_scale(table, screen);
     return s;
+}
+
+// A scale the targets can take, else full size.
+double Reader::read_render_scale(const toml::table& table, int32_t screen)
+{
+    const toml::node* node = table.get("render_scale");
+    if (node == nullptr)
+        return 1.0;
+    std::optional<double> value;
+    if (node->is_integer() || node->is_floating_point())
+        value = node->value<double>();
+    std::string reason = value ? unusable_reason("render_scale", *value) : "is " + type_name(*node) + ", not a number";
+    if (reason.empty())
+        return *value;
+    add(DiagnosticKind::replaced, line_of(*node), screen, "render_scale",
+        quoted("render_scale") + " = " + value_text(*node) + " " + reason + "; the plugin uses 1");
+    return 1.0;
 }
 
 // A rig's number: absent unless it is one the rig can use.

@@ -38,6 +38,7 @@ struct ScreenConfig {
     float translatez = 0;
     double angle = 0;       // degrees, extra yaw
     double fov = 0;         // radians, added to the host's vertical field of view
+    double render_scale = 1;  // the targets' size over the screen's, 0.25 to 1
     MonitorKeys monitor{};  // the monitor's measurements, for a rig
 
     friend bool operator==(const ScreenConfig&, const ScreenConfig&) = default;

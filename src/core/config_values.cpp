@@ -45,6 +45,9 @@ std::string unusable_reason(std::string_view key, double value)
     } else if (among(key, {"eye_distance", "width_mm", "height_mm"})) {
         if (value <= 0)
             return "is not a positive number of millimetres";
+    } else if (key == "render_scale") {
+        if (value < min_render_scale || value > 1)
+            return range_text(min_render_scale, 1, "");
     } else if (key == "bezel_mm") {
         if (value < 0)
             return "is negative";
@@ -87,10 +90,22 @@ public:
         if (screens.empty())
             return;
         const int32_t h0 = screens[0].h;
+        // The game draws its HUD and menus into the centre's target in its
+        // own pixels: that target keeps the game's size.
+        if (screens[0].render_scale != 1.0) {
+            if (diagnostics_ != nullptr)
+                report(0, "render_scale", toml_number_text(screens[0].render_scale),
+                       ": the centre screen is drawn at the game's resolution (its HUD and menus are drawn in "
+                       "its pixels)",
+                       "1");
+            screens[0].render_scale = 1.0;
+        }
         for (std::size_t i = 0; i < screens.size(); ++i) {
             ScreenConfig& s = screens[i];
-            fit(i, "cropx", s.cropx, "w", s.w, width_, "the crop rectangle", "the rendered image", s);
-            fit(i, "cropy", s.cropy, "h", s.h, height_, "the crop rectangle", "the rendered image", s);
+            // A screen has targets of its own size; its crop moves the shown part
+            // within the centre's picture, or its own where that is larger.
+            fit(i, "cropx", s.cropx, "w", s.w, std::max(width_, s.w), "the crop rectangle", "the rendered image", s);
+            fit(i, "cropy", s.cropy, "h", s.h, std::max(height_, s.h), "the crop rectangle", "the rendered image", s);
             fit(i, "y", s.y, "h", s.h, h0, "the screen", "the output", s);
         }
     }

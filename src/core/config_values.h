@@ -17,6 +17,8 @@ inline constexpr int32_t min_coordinate = -32768;
 inline constexpr int32_t max_coordinate = 32767;
 inline constexpr double max_angle_degrees = 360;
 inline constexpr double max_translation = 10000;  // the game's view-space units
+// Below a quarter a side screen's picture is too coarse to be worth its pixels.
+inline constexpr double min_render_scale = 0.25;
 
 // Why a screen key's value (as read) cannot be used; empty when it can.
 std::string unusable_reason(std::string_view key, double value);
@@ -26,9 +28,10 @@ std::string unusable_reason(std::string_view key, double value);
 int32_t key_line(const ConfigSource& source, std::size_t screen, std::string_view key);
 
 // After size completion for a width x height back buffer: a crop rectangle
-// outside the rendered image, or a screen reaching above or below the output
-// (whose height is screen 0's), takes the default of the key that put it
-// there; a size that still does not fit takes screen 0's. With diagnostics,
+// outside the rendered image (the centre's size, or the screen's own where
+// larger), or a screen reaching above or below the output (whose height is
+// screen 0's), takes the default of the key that put it there; a height that
+// still does not fit takes screen 0's. With diagnostics,
 // one for each, with its line in source; without, nothing is allocated.
 void replace_unusable_rectangles(std::vector<ScreenConfig>& screens, int32_t width, int32_t height,
                                  const ConfigSource* source = nullptr, std::vector<Diagnostic>* diagnostics = nullptr);

@@ -3,6 +3,7 @@
 #include "core/config_values.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/projection.h"
 
@@ -55,9 +56,34 @@ int32_t composition_offset(const std::vector<ScreenConfig>& screens)
     return screens.empty() ? 0 : clamped_sum(0, -int64_t(screens[leftmost_screen(screens)].x));
 }
 
+TargetSize target_size(const ScreenConfig& screen)
+{
+    double scale = screen.render_scale >= min_render_scale && screen.render_scale <= 1.0 ? screen.render_scale : 1.0;
+    auto side = [scale](int32_t pixels) { return uint32_t(std::max<int64_t>(1, std::llround(pixels * scale))); };
+    return {side(screen.w), side(screen.h)};
+}
+
 PixelRect source_rect(const ScreenConfig& screen)
 {
-    return {screen.cropx, screen.cropy, clamped_sum(screen.cropx, screen.w), clamped_sum(screen.cropy, screen.h)};
+    TargetSize size = target_size(screen);
+    return {0, 0, int32_t(size.width), int32_t(size.height)};
+}
+
+bool scaled(const ScreenConfig& screen)
+{
+    TargetSize size = target_size(screen);
+    return int64_t(size.width) != screen.w || int64_t(size.height) != screen.h;
+}
+
+PixelCost pixel_cost(const std::vector<ScreenConfig>& screens)
+{
+    PixelCost cost{0, 0};
+    for (const ScreenConfig& screen : screens) {
+        TargetSize size = target_size(screen);
+        cost.rendered += uint64_t(size.width) * size.height;
+        cost.full += uint64_t(std::max(screen.w, 0)) * uint64_t(std::max(screen.h, 0));
+    }
+    return cost;
 }
 
 PixelRect dest_rect(const ScreenConfig& screen, int32_t offset)

@@ -40,8 +40,26 @@ uint32_t output_width(const std::vector<ScreenConfig>& screens);
 // Index of the screen with the smallest x, the first of equals.
 std::size_t leftmost_screen(const std::vector<ScreenConfig>& screens);
 
-// The shown part of the screen's rendered image.
+// A screen's targets: its own size times its render scale (a scale outside
+// 0.25 to 1 counts as 1), at least one pixel each way.
+struct TargetSize {
+    uint32_t width, height;
+    friend bool operator==(const TargetSize&, const TargetSize&) = default;
+};
+TargetSize target_size(const ScreenConfig& screen);
+
+// What composition copies of the screen's target: all of it (its crop moved
+// the picture the camera draws instead).
 PixelRect source_rect(const ScreenConfig& screen);
+
+// The target is smaller than the screen's place: composition filters.
+bool scaled(const ScreenConfig& screen);
+
+// Pixels a frame renders into the screens' targets, and at full scale.
+struct PixelCost {
+    uint64_t rendered, full;
+};
+PixelCost pixel_cost(const std::vector<ScreenConfig>& screens);
 
 // Where that part lands in the output's back buffer; offset moves the leftmost screen to column 0.
 PixelRect dest_rect(const ScreenConfig& screen, int32_t offset);

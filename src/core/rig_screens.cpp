@@ -31,9 +31,10 @@ bool apply(const RigSolution& solution, const std::vector<ScreenConfig>& screens
     double margin = 0.0;  // `angle` turns a screen beyond its monitor
     for (std::size_t i = 0; i < screens.size(); ++i) {
         const ScreenConfig& s = screens[i];
-        ShownRect shown{double(s.cropx), double(s.cropy), double(s.cropx) + s.w, double(s.cropy) + s.h};
+        // A screen's targets are its own size (scaled or not) and all of them
+        // is shown: the target is the monitor's picture, whatever the crop.
         out.geometry[i] = solution.screens[i];
-        out.target[i] = target_extents(solution.screens[i].extents, shown, target_width, target_height);
+        out.target[i] = solution.screens[i].extents;
         if (s.w <= 0 || s.h <= 0 || target_width <= 0 || target_height <= 0 || !finite(out.target[i])) {
             out.error = "screen " + std::to_string(i) + " shows no picture of its monitor (its w, h or crop)";
             return false;

@@ -23,7 +23,12 @@ void install_device_hooks(IDirect3DDevice9* created)
     install_once(method_address(created, set_vertex_shader_constant_f_slot), &hooked_set_vertex_shader_constant_f,
                  set_vertex_shader_constant_f_hook);
     install_once(method_address(created, set_transform_slot), &hooked_set_transform, set_transform_hook);
-    install_once(method_address(created, present_slot), &hooked_present, present_hook);
+    void* present = method_address(created, present_slot);
+    // Decided before our patch: code under ours on Present may draw into the
+    // output, which then cannot keep the side screens between frames.
+    if (present_hook.tried != present)
+        session().present_shared = reaches_foreign_code(present, "d3d9.dll");
+    install_once(present, &hooked_present, present_hook);
     install_once(method_address(created, create_vertex_shader_slot), &hooked_create_vertex_shader,
                  create_vertex_shader_hook);
     install_once(method_address(created, draw_primitive_slot), &hooked_draw_primitive, draw_primitive_hook);
@@ -137,7 +142,7 @@ HRESULT create_game_device(Session& s, const DeviceRequest& r, HWND window, cons
     record->device = made.device;
     s.device = std::move(record);
     s.frame.window_placed = false;
-    refusal = create_screen_resources(s, *s.device, wide);
+    refusal = create_screen_resources(s, *s.device, game);
     if (!refusal.empty()) {
         s.device.reset();
         made.device->Release();
@@ -180,7 +185,7 @@ HRESULT reset_device(Session& s, GameDevice& old, D3DPRESENT_PARAMETERS& params,
         reset = reset_hook.trampoline(made.device, &asked);
         if (SUCCEEDED(*reset)) {
             composed_in_force = true;
-            refusal = create_screen_resources(s, made, wide);
+            refusal = create_screen_resources(s, made, game);
             if (refusal.empty()) {
                 std::copy(std::begin(before.yaw_offset), std::end(before.yaw_offset), made.screens.yaw_offset);
                 s.frame.camera_changed();

@@ -17,10 +17,15 @@ std::string hex(const void* p)
     return text;
 }
 
-// Multisampling costs most on the side screens, which the switch spares.
-D3DMULTISAMPLE_TYPE screen_multisample(const Config& config, std::size_t screen, D3DMULTISAMPLE_TYPE host_type)
+// Multisampling costs most on the side screens, which the switch spares. A
+// scaled screen gets none: StretchRect resolves a multisampled surface only
+// at its own size, not stretched.
+D3DMULTISAMPLE_TYPE screen_multisample(const Config& config, const ScreenConfig& screen, std::size_t index,
+                                       D3DMULTISAMPLE_TYPE host_type)
 {
-    return screen > 0 && config.anti_alias_center_screen_only ? D3DMULTISAMPLE_NONE : host_type;
+    if (scaled(screen))
+        return D3DMULTISAMPLE_NONE;
+    return index > 0 && config.anti_alias_center_screen_only ? D3DMULTISAMPLE_NONE : host_type;
 }
 
 void cooperate_with_rbr_rx(Session& s, HWND focus_window)
@@ -70,6 +75,14 @@ D3DPRESENT_PARAMETERS output_parameters(const ResolvedScreens& screens, const D3
     wide.BackBufferHeight = screens.output_height;
     wide.Windowed = TRUE;
     wide.EnableAutoDepthStencil = FALSE;
+    // The output only receives copies, so it needs no multisampling, and a
+    // copying swap effect keeps its picture across Present: a side screen
+    // left out at half rate is not copied again. (A copying swap chain has
+    // one back buffer and no multisampling, by Direct3D's rules.)
+    wide.SwapEffect = D3DSWAPEFFECT_COPY;
+    wide.BackBufferCount = 1;
+    wide.MultiSampleType = D3DMULTISAMPLE_NONE;
+    wide.MultiSampleQuality = 0;
     wide.FullScreen_RefreshRateInHz = 0;  // Direct3D requires 0 for a windowed device
     // Windowed, only these intervals are valid; a fullscreen game's TWO to FOUR becomes ONE.
     UINT interval = game.PresentationInterval;
@@ -98,9 +111,10 @@ std::string create_screen_resources(Session& s, GameDevice& game, const D3DPRESE
     auto w = uint32_t(screens[0].w), h = uint32_t(screens[0].h);
     for (std::size_t i = 0; i < screens.size(); ++i) {
         ScreenTarget& target = game.screen_targets[i];
+        TargetSize size = target_size(screens[i]);
         if (!create_render_target(game.device, &target.surface, &target.depth_surface, made.BackBufferFormat,
-                                  made.AutoDepthStencilFormat, screen_multisample(s.config, i, made.MultiSampleType),
-                                  w, h)) {
+                                  made.AutoDepthStencilFormat, screen_multisample(s.config, screens[i], i, made.MultiSampleType),
+                                  size.width, size.height)) {
             game.release_resources();
             return "a screen's render target and depth surface could not be made";
         }

@@ -12,7 +12,8 @@
 // The parameters that make the device's own swap chain the output: the
 // game's, windowed (exclusive fullscreen would keep the picture to one
 // monitor's mode), at the composed size of screens, on window, without a
-// depth buffer (the game draws into targets of its own size, never into it).
+// depth buffer (the game draws into targets of its own size, never into it),
+// copying on Present without multisampling (its picture lasts between frames).
 D3DPRESENT_PARAMETERS output_parameters(const ResolvedScreens& screens, const D3DPRESENT_PARAMETERS& game,
                                         HWND window);
 
@@ -23,9 +24,10 @@ std::string output_limit_refusal(const D3DCAPS9& caps, UINT width, UINT height);
 // "8876086C": a Direct3D result as the user finds it in documentation.
 std::string d3d_error_text(HRESULT result);
 
-// Creates every screen's targets and the game's own at screen 0's size,
-// takes the device's own back buffer, binds the game's targets and sets up
-// the rbr_rx cooperation. Returns "", or why not (for the user), with nothing
+// Creates every screen's targets at its own size and render scale and the
+// game's own at screen 0's size, with the formats and multisampling of made
+// (the game's parameters), takes the device's own back buffer, binds the
+// game's targets and sets up the rbr_rx cooperation. Returns "", or why not (for the user), with nothing
 // left made.
 std::string create_screen_resources(Session& s, GameDevice& game, const D3DPRESENT_PARAMETERS& made);
 

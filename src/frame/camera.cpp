@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 
+#include "core/plain_screens.h"
 #include "core/projection.h"
 #include "core/toml_edit.h"
 #include "host/camera_block.h"
@@ -104,10 +105,17 @@ void update_projections(Session& s, GameDevice& game, HostGame& host_game)
     float zn = clamp_near_plane(host_game.near_plane);
     host_game.near_plane = zn;
     const ResolvedRig& rig = game.screens.rig;
-    for (std::size_t i = 0; i < screens.size(); ++i)
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        if (rig.on) {
+            frame.screen_projections[i] = rig_projection(rig.target[i], zn, far_plane);
+            continue;
+        }
+        double screen_fov = usable_fov(frame, i, screens[i].fov, v);
         frame.screen_projections[i] =
-            rig.on ? rig_projection(rig.target[i], zn, far_plane)
-                   : screen_projection(v, usable_fov(frame, i, screens[i].fov, v), zn, screens[0].w, screens[0].h);
+            centre_shaped(screens[0], screens[i])
+                ? screen_projection(v, screen_fov, zn, screens[0].w, screens[0].h)
+                : rig_projection(plain_extents(v, screen_fov, screens[0], screens[i], int32_t(i)), zn, far_plane);
+    }
     frame.camera_changed();
     report_rig(game.screens.rig);
     if (!s.rbr_rx.btb_stage())

@@ -3,6 +3,8 @@
 // buffer, as wide as all screens, and calls on down the chain once.
 #include "frame/render_flow.h"
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include "frame/camera.h"
@@ -85,6 +87,20 @@ void select_screen(FrameState& frame, const GameDevice& game, int32_t index, boo
     frame.camera_changed();
 }
 
+// After the passes the centre's targets are still bound, unless the host's
+// scene bound others (rbr_rx can hand the game's own target): only then are
+// they bound again, so that the HUD still lands on the centre screen.
+void keep_centre_bound(FrameState& frame, const GameDevice& game)
+{
+    IDirect3DSurface9* bound = nullptr;
+    if (SUCCEEDED(game.device->GetRenderTarget(0, &bound)) && bound != nullptr) {
+        bound->Release();
+        if (bound == game.screen_targets[0].surface && frame.current_screen == 0)
+            return;
+    }
+    select_screen(frame, game, 0, false);
+}
+
 // Returns whether the host's scene function ran.
 bool render_screens(Session& s, GameDevice& game, void* host)
 {
@@ -109,35 +125,56 @@ bool render_screens(Session& s, GameDevice& game, void* host)
     bool ran = false;
     frame.in_screen_pass = true;
     frame.camera_changed();
-    for (int32_t i = 0; i < count; ++i) {
+    // The centre goes last: its targets stay bound, and whatever the host
+    // draws until Present (HUD, menus, other plugins) lands on the centre
+    // screen without binding them again.
+    for (int32_t n = 1; n <= count; ++n) {
+        int32_t i = n % count;
         if (half_rate_leaves_out(i, frame.half_rate_skip, s.config, btb))
             continue;
         frame.pass_has_screen = false;
         select_screen(frame, game, i, true);
+        game.output_stale[i] = true;
         ran = true;
         render_scene_hook.trampoline(host);
     }
     frame.half_rate_skip = frame.half_rate_skip == 2 ? 1 : 2;
-    // Whatever the host draws until Present (HUD, menus, other plugins) lands on the centre screen.
-    select_screen(frame, game, 0, false);
+    keep_centre_bound(frame, game);
     frame.in_screen_pass = false;
     frame.camera_changed();
     return ran;
 }
 
-void compose(const GameDevice& game)
+bool overlapping(const PixelRect& a, const PixelRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The output keeps its picture between frames (device_resources.h), so a
+// side screen that half rate left out is not copied again: its part still
+// holds its last picture. The centre is copied every frame: the host and
+// the overlays hooked over us draw into it after its pass, or without one.
+void compose(GameDevice& game, bool copy_all)
 {
     const std::vector<ScreenConfig>& screens = game.screens.screens;
     int32_t offset = composition_offset(screens);
-    for (std::size_t i = 0; i < screens.size() && i < game.screen_targets.size(); ++i) {
-        if (game.screen_targets[i].surface == nullptr)
+    std::size_t count = std::min(screens.size(), game.screen_targets.size());
+    PixelRect places[max_screens]{};
+    for (std::size_t i = 0; i < count; ++i) {
+        places[i] = dest_rect(screens[i], offset);
+        for (std::size_t j = 0; j < i; ++j)
+            copy_all = copy_all || overlapping(places[i], places[j]);  // a later copy covers an earlier one
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (game.screen_targets[i].surface == nullptr || !(i == 0 || copy_all || game.output_stale[i]))
             continue;
+        game.output_stale[i] = false;
         PixelRect from = source_rect(screens[i]);
-        PixelRect to = dest_rect(screens[i], offset);
         RECT source = {from.left, from.top, from.right, from.bottom};
-        RECT dest = {to.left, to.top, to.right, to.bottom};
+        RECT dest = {places[i].left, places[i].top, places[i].right, places[i].bottom};
+        // A scaled target is stretched up, filtered, into the screen's place.
         game.device->StretchRect(game.screen_targets[i].surface, &source, game.output_back_buffer, &dest,
-                                 D3DTEXF_NONE);
+                                 scaled(screens[i]) ? D3DTEXF_LINEAR : D3DTEXF_NONE);
     }
 }
 
@@ -197,11 +234,14 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
             if (game == nullptr || !game->ready())
                 return unhooked();
             FrameState& frame = s.frame;
-            compose(*game);
+            compose(*game, s.present_shared);
             called_on = true;
             HRESULT result = present_down_the_chain(frame, *game);
-            // The host starts its next frame on its own, cleared targets: those
-            // it had at the start of this one, else the ones made for it.
+            // The host starts its next frame on its own targets: those it had
+            // at the start of this one, else the ones made for it. They are
+            // not cleared: nothing drawn there is shown or read (the passes
+            // draw into cleared screen targets; the host's own receive only
+            // frames without passes).
             IDirect3DSurface9* own_target = frame.saved_render_target ? frame.saved_render_target : game->host_target.surface;
             IDirect3DSurface9* own_depth =
                 frame.saved_depth_surface ? frame.saved_depth_surface : game->host_target.depth_surface;
@@ -209,7 +249,6 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
                 debug_log("Failed to reset render target to original");
             if (FAILED(self->SetDepthStencilSurface(own_depth)))
                 debug_log("Failed to reset depth stencil surface to original");
-            clear_bound_targets(self);
             frame.release_frame_references();
             return result;
         },

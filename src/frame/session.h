@@ -64,6 +64,9 @@ public:
     // in frames without passes (inhibited ones) stays off the monitors.
     ScreenTarget host_target;
     std::vector<ScreenTarget> screen_targets;          // one per screen
+    // The output's back buffer keeps its picture across Present: a side
+    // screen's part needs copying only after that screen was drawn again.
+    bool output_stale[max_screens] = {true, true, true};
     ResolvedScreens screens;                           // the configuration for this back buffer
     UINT host_width = 0, host_height = 0;              // the size the host asked for
     UINT handed_width = 0, handed_height = 0;          // the composed size we wrote back in its place
@@ -130,6 +133,9 @@ struct Session {
     std::unique_ptr<GameDevice> device;  // the game's device, once created
     FrameState frame;
     OutputRefusal refusal;
+    // Another program's code runs under our Present hook (it may draw into the
+    // output): every screen is copied every frame.
+    bool present_shared = false;
 
     // The game device when self is it; null for any other device.
     GameDevice* game_device(IDirect3DDevice9* self) const

@@ -48,6 +48,11 @@ void install_once(void* target, Fn detour, Hook<Fn>& hook)
     install_hook(target, detour, hook);
 }
 
+// Whether a call to function runs another program's code first: its entry is
+// a jump (an inline hook), or it lies outside the system's module of that name
+// (a method table patched, or a wrapper DLL in its place).
+bool reaches_foreign_code(const void* function, const char* system_module);
+
 // Installation reports failure by runtime_error; the routine that began the
 // work catches it here, logs it and tells the user, then carries on.
 void report_hook_failure(const std::runtime_error& error, HWND owner);

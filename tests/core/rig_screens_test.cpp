@@ -171,20 +171,25 @@ TEST(RigScreens, YawAddsAngleOutwardAndTheFovKeyIsUnused)
     EXPECT_GT(r.rig.extent.right, plain.rig.extent.right + 1.9 * degree) << "angle widens the rig's extent";
 }
 
-TEST(RigScreens, CroppedScreenShowsItsPictureInItsPartOfTheTarget)
+// A screen's target is its own size and all of it is shown: it holds
+// exactly its monitor's picture, whatever its size, crop or scale.
+TEST(RigScreens, EachTargetIsItsMonitorsPicture)
 {
     Config config = read(three_screens);
-    config.screens[1].w = 960;  // the left half of its 1920x1080 target, from column 480
+    config.screens[1].w = 960;
     config.screens[1].cropx = 480;
+    config.screens[2].render_scale = 0.5;
     ResolvedScreens r = resolved(config);
     ASSERT_TRUE(r.rig.on);
-    const FrustumExtents& picture = r.rig.geometry[1].extents;
-    const FrustumExtents& target = r.rig.target[1];
-    double per_column = (target.right - target.left) / 1920;
-    EXPECT_NEAR(target.left + 480 * per_column, picture.left, 1e-9);
-    EXPECT_NEAR(target.left + 1440 * per_column, picture.right, 1e-9);
-    EXPECT_NEAR(target.bottom, picture.bottom, 1e-9);
-    EXPECT_NEAR(target.top, picture.top, 1e-9);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const FrustumExtents& picture = r.rig.geometry[i].extents;
+        const FrustumExtents& target = r.rig.target[i];
+        EXPECT_EQ(target.left, picture.left);
+        EXPECT_EQ(target.right, picture.right);
+        EXPECT_EQ(target.bottom, picture.bottom);
+        EXPECT_EQ(target.top, picture.top);
+    }
 }
 
 TEST(RigScreens, SolvedAgainOnlyWhenTheScreensOrKeysChange)

@@ -53,10 +53,11 @@ TEST(DeviceCreation, CompletesSizesAndWidensTheHostsParameters)
                              "FullScreen_RefreshRateInHz", "PresentationInterval"})
         EXPECT_EQ(params[kept].number, asked[kept].number) << kept;
 
-    // Every screen's targets have the host's size, whatever the screen shows of them.
-    EXPECT_EQ(target_lines(r).size(), 3u);
-    for (const std::string& line : target_lines(r))
-        EXPECT_EQ(sizes_of(line), "0 1920x1080");
+    // Every screen's targets have its own size: the centre the host's, screen 1 its 1280 columns.
+    ASSERT_EQ(target_lines(r).size(), 3u);
+    const char* sizes[] = {"0 1920x1080", "0 1280x1080", "0 1920x1080"};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(sizes_of(target_lines(r)[i]), sizes[i]) << "screen " << i;
 
     // The window covers the whole swap chain, from the leftmost screen.
     const Json* window = r.first("window");

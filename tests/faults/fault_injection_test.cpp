@@ -153,8 +153,9 @@ protected:
         ASSERT_TRUE(game->ready());
         EXPECT_EQ(scene_calls, 3);
         ASSERT_EQ(game->screen_targets.size(), 3u);
+        // The side screens are drawn first, the centre last.
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(pixel_of(device, game->screen_targets[i].surface), pass_colours[i] | 0xFF000000u) << i;
+            EXPECT_EQ(pixel_of(device, game->screen_targets[i].surface), pass_colours[(i + 2) % 3] | 0xFF000000u) << i;
         EXPECT_FALSE(session().frame.in_screen_pass);
     }
 

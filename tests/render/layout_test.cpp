@@ -59,12 +59,41 @@ TEST(Layout, CentreLeftRightExample)
     EXPECT_EQ(output_width(screens), 5760u);
 }
 
-TEST(Layout, CropSelectsThePartShown)
+// A screen's targets are its own size, scaled; composition copies all of
+// them (the crop moves the camera's picture instead) into the screen's place.
+TEST(Layout, TargetsTakeTheScreensOwnSizeAndScale)
 {
-    ScreenConfig s = screen(1920, 1280, 1024);
-    s.cropx = 100;
-    s.cropy = 50;
-    EXPECT_EQ(source_rect(s), (PixelRect{100, 50, 1380, 1074}));
+    struct Case {
+        double scale;
+        TargetSize target;
+        bool filtered;
+    } cases[] = {
+        {1.0, {1280, 1024}, false}, {0.5, {640, 512}, true},  {0.3, {384, 307}, true},
+        {0.25, {320, 256}, true},   {0.2, {1280, 1024}, false}, {1.5, {1280, 1024}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ScreenConfig s = screen(1920, 1280, 1024);
+        s.cropx = 100;
+        s.cropy = 50;
+        s.render_scale = c.scale;
+        EXPECT_EQ(target_size(s), c.target);
+        EXPECT_EQ(source_rect(s), (PixelRect{0, 0, int32_t(c.target.width), int32_t(c.target.height)}));
+        EXPECT_EQ(dest_rect(s, 0), (PixelRect{1920, 0, 3200, 1024}));
+        EXPECT_EQ(scaled(s), c.filtered);
+    }
+    ScreenConfig tiny = screen(0, 3, 1);
+    tiny.render_scale = 0.25;
+    EXPECT_EQ(target_size(tiny), (TargetSize{1, 1})) << "never a target of no pixels";
+}
+
+TEST(Layout, PixelCostAgainstFullScale)
+{
+    std::vector<ScreenConfig> screens = {screen(640, 640, 360), screen(0, 640, 360), screen(1280, 640, 360)};
+    screens[1].render_scale = screens[2].render_scale = 0.5;
+    PixelCost cost = pixel_cost(screens);
+    EXPECT_EQ(cost.full, 3u * 640 * 360);
+    EXPECT_EQ(cost.rendered, 640u * 360 + 2u * 320 * 180);
 }
 
 TEST(Layout, HandEditedExtremesDoNotOverflow)

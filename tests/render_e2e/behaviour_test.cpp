@@ -46,7 +46,7 @@ TEST(HalfRate, SideScreensTakeTurnsAndInhibitedFramesDrawNothing)
 {
     const SimhostResult& r = half_rate();
     ASSERT_TRUE(r.ok()) << r.describe();
-    const Drawn expected = {{0, 2}, {0, 1}, {}, {0, 2}, {}};
+    const Drawn expected = {{2, 0}, {1, 0}, {}, {2, 0}, {}};  // the centre last
     EXPECT_EQ(screens_per_frame(r, [](int) { return hfov(); }), expected);
 
     std::vector<Json> frames = r.of_type("frame");
@@ -106,7 +106,7 @@ TEST_F(Btb, HalfRateOnlyOnTheStageAndTheAlternationRunsOnBefore)
 {
     // The three frames before the stage flip the turn too, so the stage's
     // first frame leaves out screen 2, not screen 1.
-    const Drawn expected = {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1}, {0, 2}, {0, 1}};
+    const Drawn expected = {{1, 2, 0}, {1, 2, 0}, {1, 2, 0}, {1, 0}, {2, 0}, {1, 0}};  // the centre last
     EXPECT_EQ(screens_per_frame(r, [](int f) { return horizontal_fov(fov(f), width, height); }), expected);
 }
 
@@ -144,7 +144,8 @@ TEST_F(Btb, ShaderFilterLeavesThe41stAloneAndDropsThe40thsDraws)
                 EXPECT_EQ(late.device, late.sent) << "the 41st shader's c0-c3 reach the device untouched";
                 EXPECT_EQ(late_wv.device, late_wv.sent);
             }
-            if (pass > 0) {
+            bool side = pass + 1 < r.of_type("frame")[size_t(f)]["passes"].as_int();  // the centre's is the last
+            if (side) {
                 EXPECT_NE(post.device, post.sent) << "a side screen's own shader constants are rewritten";
                 if (!on_btb(f)) {
                     EXPECT_NE(late.device, late.sent);
@@ -153,15 +154,15 @@ TEST_F(Btb, ShaderFilterLeavesThe41stAloneAndDropsThe40thsDraws)
         }
     }
     // The game makes its seven stage draws per pass either way (the HUD on
-    // screen 0's target); what the dropped ones did not draw shows in the picture.
+    // screen 0's target, drawn last); what the dropped ones did not draw shows in the picture.
     std::vector<Json> frame_records = r.of_type("frame");
     ASSERT_EQ(frame_records.size(), size_t(frames));
     for (int f = 0; f < frames; ++f) {
         SCOPED_TRACE("frame " + std::to_string(f));
         const Json& draws = frame_records[size_t(f)]["draws"];
         ASSERT_GE(draws.array.size(), 2u);
-        EXPECT_EQ(draws[0]["count"].as_int(), 8);
-        for (size_t i = 1; i < draws.array.size(); ++i)
+        EXPECT_EQ(draws[draws.array.size() - 1]["count"].as_int(), 8);
+        for (size_t i = 0; i + 1 < draws.array.size(); ++i)
             EXPECT_EQ(draws[i]["count"].as_int(), 7);
         EXPECT_EQ(frame_records[size_t(f)]["failed_draws"].as_int(), 0) << "a dropped draw answers D3D_OK";
     }

@@ -14,8 +14,9 @@ using namespace render_e2e;
 constexpr int full_width = 1920, full_height = 1080;
 constexpr int cropped_width = 1280, cropped_height = 1024, crop_x = 100, crop_y = 50;
 
-// Screen 1 shows the 1280x1024 part of its image at (100, 50); the centre at
-// x 1280 and screen 2 at 3200 take the game's size.
+// Screen 1 is a 1280x1024 monitor left of the centre's 1920x1080, its
+// picture moved by (100, 50); the centre at x 1280 and screen 2 at 3200 take
+// the game's size.
 const SimhostResult& full_size()
 {
     static const SimhostResult result = [] {
@@ -42,16 +43,28 @@ TEST_F(FullSize, DeviceGetsTheF75ProjectionAndTheSideScreensTurnBy1_51978)
     ASSERT_EQ(passes.size(), 6u);
     for (const auto& [key, m] : passes) {
         SCOPED_TRACE("frame " + std::to_string(key.first) + " pass " + std::to_string(key.second));
+        int screen = screen_of_pass_index(key.second, 3);
         ASSERT_EQ(m.projection.size(), 16u);
-        EXPECT_NEAR(m.projection[5], 1.87087, 1e-5) << "k";
-        EXPECT_NEAR(m.projection[0], 1.05236, 1e-5) << "s = k * 1080 / 1920";
+        if (screen == 1) {
+            // Its own 1280x1024 at the centre's angle per pixel: the centre's
+            // k scaled by 1080 / 1024 and 1080 / 1280, off the axis by its
+            // inner edge and its crop.
+            EXPECT_NEAR(m.projection[5], 1.87087 * 1080 / cropped_height, 1e-5) << "k";
+            EXPECT_NEAR(m.projection[0], 1.87087 * 1080 / cropped_width, 1e-5) << "s";
+            // Columns -220 to 1060 from the axis, rows 490 up to 534 down.
+            EXPECT_NEAR(m.projection[8], -(1060.0 - 220.0) / cropped_width, 1e-5);
+            EXPECT_NEAR(m.projection[9], -(490.0 - 534.0) / cropped_height, 1e-5);
+        } else {
+            EXPECT_NEAR(m.projection[5], 1.87087, 1e-5) << "k";
+            EXPECT_NEAR(m.projection[0], 1.05236, 1e-5) << "s = k * 1080 / 1920";
+        }
         EXPECT_NEAR(m.projection[10], 10000.0 / (10000.0 - 0.5), 1e-6);
         EXPECT_EQ(m.projection[11], 1.0f);
         EXPECT_NEAR(m.projection[14], -0.5 * 10000.0 / (10000.0 - 0.5), 1e-6);
         EXPECT_EQ(m.projection[15], 0.0f);
         // The game looks straight ahead; the device's view is the screen's turn alone.
         const double turns[] = {0.0, 1.51978, -1.51978};
-        EXPECT_NEAR(view_turn(m.view), turns[key.second], 1e-5);
+        EXPECT_NEAR(view_turn(m.view), turns[screen], 1e-5);
         EXPECT_NEAR(m.view[5], 1.0, 1e-6);
     }
 }
@@ -92,8 +105,11 @@ TEST_F(FullSize, CroppedSideScreenShowsItsPartFrom100By50)
 
     double hfov = horizontal_fov(75, full_width, full_height);
     constexpr int post_row = 510;  // of the full-size image, above its horizon at 540
-    expect_posts_where_the_camera_puts_them(r.image, {0, cropped_width, crop_x, crop_y, look_azimuth(1, 0, hfov)},
-                                            post_row, 75, full_width, full_height);
+    // The left screen's picture is the part of a full-size picture turned by
+    // the centre's field of view that ends at its inner edge, moved by the crop.
+    expect_posts_where_the_camera_puts_them(
+        r.image, {0, cropped_width, full_width - cropped_width + crop_x, crop_y, look_azimuth(1, 0, hfov)}, post_row,
+        75, full_width, full_height);
     expect_posts_where_the_camera_puts_them(r.image, {cropped_width, full_width, 0, 0, 0.0}, post_row, 75,
                                             full_width, full_height);
     expect_posts_where_the_camera_puts_them(
@@ -194,7 +210,8 @@ TEST_F(Modes, TableFollowsTheFrameModeFovSourceAndNearPlane)
             EXPECT_NEAR(m.projection[14], -zn * 10000 / (10000 - zn), 1e-6) << "pass " << pass;
         }
         if (!c.mode3) {
-            EXPECT_NEAR(view_turn(passes[{int(f), 1}].view), hfov, 1e-5);
+            // Screen 1, drawn first, looks left by the centre's horizontal fov.
+            EXPECT_NEAR(view_turn(passes[{int(f), 0}].view), hfov, 1e-5);
         }
     }
 }
@@ -214,7 +231,7 @@ TEST_F(Modes, GameMode3PitchesAndShiftsEveryScreensView)
             const std::vector<float>& view = passes[{f, pass}].view;
             ASSERT_EQ(view.size(), 16u);
             double y = 10 * std::sin(20 * degrees) - 1.5, z = 10 * std::cos(20 * degrees) + 2;
-            double t = turns[pass];
+            double t = turns[screen_of_pass_index(pass, 3)];
             std::vector<double> ahead = transform_point(view, 0, 0, 10);
             EXPECT_NEAR(ahead[0], std::sin(t) * z, 1e-4);
             EXPECT_NEAR(ahead[1], y, 1e-4);

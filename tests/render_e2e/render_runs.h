@@ -104,6 +104,10 @@ inline Upload upload(const SimhostResult& r, int frame, int pass, int shader, in
     return {};
 }
 
+// The screen a frame's pass drew when every screen was drawn: the side
+// screens first, in list order, the centre last.
+inline int screen_of_pass_index(int pass, int screens) { return (pass + 1) % screens; }
+
 // The yaw (radians) of a view matrix that only turns about the vertical axis:
 // GLM's rotation by b has cos b at [0] and sin b at [8] of Direct3D's floats.
 inline double view_turn(const std::vector<float>& view) { return std::atan2(view[8], view[0]); }

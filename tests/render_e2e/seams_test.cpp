@@ -120,8 +120,9 @@ TEST_F(ThreeScreens, HudDrawnAfterTheSceneLandsOnTheCentreScreenOnly)
         ASSERT_EQ(draws.array.size(), 3u);
         for (const Json& d : draws.array)
             EXPECT_NE(d["target"].as_hex(), host_target);
-        EXPECT_EQ(draws[0]["count"].as_int(), draws[1]["count"].as_int() + 1) << "screen 0 holds the HUD too";
-        EXPECT_EQ(draws[1]["count"].as_int(), draws[2]["count"].as_int());
+        // The centre's pass is the last: the HUD follows it on its target.
+        EXPECT_EQ(draws[2]["count"].as_int(), draws[1]["count"].as_int() + 1) << "screen 0 holds the HUD too";
+        EXPECT_EQ(draws[0]["count"].as_int(), draws[1]["count"].as_int());
         EXPECT_EQ(f["failed_draws"].as_int(), 0);
         EXPECT_EQ(f["present_result"].as_hex(), 0u);
     }

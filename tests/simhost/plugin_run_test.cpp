@@ -55,13 +55,14 @@ TEST(WithPlugin, EveryCopyOfAHeavierSceneIsRewrittenInTheSidePasses)
     SimhostResult r = run_simhost(run);
     ASSERT_TRUE(r.ok()) << r.describe();
     int rewritten[3] = {}, views[3] = {};
+    // The side screens' passes come first, the centre's last.
     for (const Json& c : r.of_type("vs_constants"))
-        if (c["frame"].as_int() == 1 && c["pass"].as_int() > 0 && (c["start"].as_int() == 0 || c["start"].as_int() == 20))
+        if (c["frame"].as_int() == 1 && c["pass"].as_int() < 2 && (c["start"].as_int() == 0 || c["start"].as_int() == 20))
             rewritten[c["pass"].as_int()] += c["sent"].as_floats() != c["device"].as_floats();
     for (const Json& t : r.of_type("transform"))
-        if (t["frame"].as_int() == 1 && t["pass"].as_int() > 0 && t["state"].as_int() == 2)
+        if (t["frame"].as_int() == 1 && t["pass"].as_int() < 2 && t["state"].as_int() == 2)
             views[t["pass"].as_int()] += t["sent"].as_floats() != t["device"].as_floats();
-    for (int pass = 1; pass < 3; ++pass) {
+    for (int pass = 0; pass < 2; ++pass) {
         EXPECT_EQ(rewritten[pass], weight * 4 * 2) << "c0 and c20 of four shader draws per copy, pass " << pass;
         EXPECT_EQ(views[pass], weight) << "pass " << pass;
     }

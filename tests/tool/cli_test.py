@@ -111,6 +111,20 @@ class Json(Files):
         yaws = [round(s["yaw_degrees"], 2) for s in report["screens"]]
         self.assertEqual(yaws, [0.0, 87.08, -87.08])
 
+    def test_rendered_sizes_and_pixel_cost(self):
+        text = ("[[screen]]\nprimary = true\n[[screen]]\nx = -1920\nrender_scale = 0.5\n"
+                "[[screen]]\nx = 1920\nrender_scale = 0.5\n")
+        code, out, _ = run("check", self.file("scaled.toml", text))
+        self.assertEqual(code, 0, out)
+        self.assertIn("rendered size of screen 0: 1920x1080 (render scale 1)\n", out)
+        self.assertIn("rendered size of screen 1: 960x540 (render scale 0.5, stretched with linear filtering)\n", out)
+        self.assertIn("pixels rendered per frame: 3110400 of 6220800 at full scale (50.0 %)\n", out)
+        _, out, _ = run("check", self.file("scaled.toml", text), "--json")
+        report = json.loads(out)
+        self.assertEqual([s["rendered"] for s in report["screens"]],
+                         [{"width": 1920, "height": 1080}, {"width": 960, "height": 540}, {"width": 960, "height": 540}])
+        self.assertEqual(report["pixels"], {"rendered": 3110400, "full_scale": 6220800})
+
     def test_unreadable_file(self):
         code, out, _ = run("check", os.path.join(self.dir, "none.toml"), "--json")
         report = json.loads(out)
@@ -158,16 +172,19 @@ class Picture(Files):
             self.assertAlmostEqual(float(r.get("x")) - float(output.get("x")), dest[0] * scale, delta=0.1)
             self.assertAlmostEqual(float(r.get("width")), (dest[2] - dest[0]) * scale, delta=0.1)
 
-    def test_crop_lies_inside_its_image(self):
-        text = "[[screen]]\nprimary = true\n[[screen]]\nx = -1280\nw = 1280\nh = 1024\ncropx = 640\ncropy = 28\n"
+    def test_each_target_drawn_at_its_own_size_and_shown_whole(self):
+        text = ("[[screen]]\nprimary = true\n[[screen]]\nx = -1280\nw = 1280\nh = 1024\ncropx = 640\ncropy = 28\n"
+                "render_scale = 0.5\n")
         root, _ = self.picture(text, "--resolution", "1920x1080")
         rendered = {r.get("data-index"): r for r in self.rects(root, "rendered")}
         crop = [r for r in self.rects(root, "crop") if r.get("data-index") == "1"][0]
         image = rendered["1"]
-        scale = float(image.get("width")) / 1920
-        self.assertAlmostEqual(float(crop.get("x")) - float(image.get("x")), 640 * scale, delta=0.1)
-        self.assertAlmostEqual(float(crop.get("y")) - float(image.get("y")), 28 * scale, delta=0.1)
-        self.assertAlmostEqual(float(crop.get("width")), 1280 * scale, delta=0.1)
+        scale = float(rendered["0"].get("width")) / 1920
+        self.assertAlmostEqual(float(image.get("width")), 1280 * scale, delta=0.1)
+        self.assertAlmostEqual(float(image.get("height")), 1024 * scale, delta=0.1)
+        self.assertAlmostEqual(float(crop.get("x")), float(image.get("x")), delta=0.1)
+        self.assertAlmostEqual(float(crop.get("width")), float(image.get("width")), delta=0.1)
+        self.assertIn("640x512 for 1280x1024", ET.tostring(root, encoding="unicode"))
 
 
 class Angle(Files):

@@ -75,10 +75,11 @@ TEST(ToolFigures, KnownLayouts)
         // 2 atan(tan(28.125 deg) 43/18) = 103.87.
         {"ultra-wide", centre_left_right, {.width = 3440, .height = 1440}, 10320, 1440, -1920,
          centre_left_right_at(3440, 1440, 103.87)},
-        // Sizes 0, 1280, 0 at 1920x1080: 1920 + 1280 + 1920; the crop shows columns 640 on.
+        // Sizes 0, 1280, 0 at 1920x1080: 1920 + 1280 + 1920; the side screen's
+        // target is its own 1280 columns, all of them shown (the crop moves its camera).
         {"narrow side screen", "[[screen]]\nprimary = true\n[[screen]]\nx = -1280\nw = 1280\ncropx = 640\n[[screen]]\nx = 1920\n",
          {}, 5120, 1080, -1280,
-         {{hd, {1280, 0, 3200, 1080}, 0}, {{640, 0, 1920, 1080}, {0, 0, 1280, 1080}, 87.08},
+         {{hd, {1280, 0, 3200, 1080}, 0}, {{0, 0, 1280, 1080}, {0, 0, 1280, 1080}, 87.08},
           {hd, {3200, 0, 5120, 1080}, -87.08}}},
         // Screen 0's file size gives way to the game's; angle adds on top.
         {"angle and replaced size", "[[screen]]\nprimary = true\nw = 2560\nangle = 2\n[[screen]]\nx = -1920\nangle = 10\n",
@@ -96,7 +97,7 @@ TEST(ToolFigures, KnownLayouts)
         {"camera tables, a fractional x and a crop",
          "[[camera]]\nx = 1920.7\nw = 1280\nh = 1024\ncropx = 100\ncropy = 28\n[[camera]]\nprimary = true\nw = 800\n",
          {.width = 2560, .height = 1440, .fov = 60}, 3840, 1440, 0,
-         {{{0, 0, 2560, 1440}, {0, 0, 2560, 1440}, 0}, {{100, 28, 1380, 1052}, {1920, 0, 3200, 1024}, 72.73}}},
+         {{{0, 0, 2560, 1440}, {0, 0, 2560, 1440}, 0}, {{0, 0, 1280, 1024}, {1920, 0, 3200, 1024}, 72.73}}},
         // The primary first, then the file's order; the fourth table is
         // dropped. v = 82.5 deg: 2 atan(tan(41.25) 43/18) = 128.97.
         {"four tables, the primary second",

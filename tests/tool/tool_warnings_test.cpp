@@ -117,9 +117,22 @@ std::vector<WarningCase> cases()
         {"crop past the right edge", with_side("cropx = 641"),
          {{6, 1, "cropx", "the crop rectangle (641, 0)-(1921, 1080) reaches outside the rendered image of 1920 pixels; the plugin uses 0"}}},
         {"crop above the top", with_side("cropy = -1"), {{6, 1, "cropy", "reaches outside the rendered image of 1080 pixels"}}},
-        {"side wider than the image", "[[screen]]\nprimary = true\n[[screen]]\nx = -1920\nw = 2000\n",
-         {{5, 1, "w", "\"w\" = 2000 is larger than the rendered image (1920 pixels); the plugin uses 1920"}}},
+        // A side screen wider than the centre is drawn at its own size; its crop
+        // then moves within its own width.
+        {"side wider than the centre", "[[screen]]\nprimary = true\n[[screen]]\nx = -2000\nw = 2000\n", {}},
+        {"crop past a wide side's edge", "[[screen]]\nprimary = true\n[[screen]]\nx = -2000\nw = 2000\ncropx = 1\n",
+         {{6, 1, "cropx", "the crop rectangle (1, 0)-(2001, 1080) reaches outside the rendered image of 2000 pixels"}}},
         {"crop on the centre screen", centre("cropx = 1"), {{3, 0, "cropx", "reaches outside the rendered"}}},
+
+        // Render scales outside a quarter to one, or not a number.
+        {"render scale below a quarter", with_side("render_scale = 0.2"),
+         {{6, 1, "render_scale", "\"render_scale\" = 0.2 lies outside 0.25 to 1.0; the plugin uses 1"}}},
+        {"render scale above one", with_side("render_scale = 2"), {{6, 1, "render_scale", "lies outside 0.25 to 1.0"}}},
+        {"render scale a string", with_side("render_scale = 'half'"),
+         {{6, 1, "render_scale", "is a string, not a number; the plugin uses 1"}}},
+        {"render scale on the centre", centre("render_scale = 0.5"),
+         {{3, 0, "render_scale", "\"render_scale\" = 0.5: the centre screen is drawn at the game's resolution"}}},
+        {"render scales at the ends", with_side("render_scale = 0.25") + "[[screen]]\nx = 1920\nrender_scale = 1\n", {}},
 
         // Overlaps and gaps in the composed output.
         {"overlap", with_side("", "-1200"),

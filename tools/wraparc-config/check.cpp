@@ -263,6 +263,9 @@ CheckReport check_config_text(std::string_view text, const CheckOptions& options
                                                : screen_yaw(s.screen.angle, s.yaw_offset, int32_t(i)));
         s.vertical_fov_degrees = degrees(float(s.screen.fov) + v);
         s.source = source_rect(s.screen);
+        s.target = target_size(s.screen);
+        s.extents = current.rig.on ? current.rig.target[i]
+                                   : plain_extents(v, s.screen.fov, current.screens[0], s.screen, int32_t(i));
         s.dest = dest_rect(s.screen, offset);
         report.screens.push_back(s);
     }
@@ -272,6 +275,7 @@ CheckReport check_config_text(std::string_view text, const CheckOptions& options
     report.rig = current.rig;
     report.output_width = current.output_width;
     report.output_height = current.output_height;
+    report.pixels = pixel_cost(current.screens);
     const ScreenConfig& leftmost = current.screens[leftmost_screen(current.screens)];
     report.window = {leftmost.x, 0, int32_t(int64_t(leftmost.x) + report.output_width), int32_t(report.output_height)};
 

@@ -11,6 +11,7 @@
 
 #include "core/config.h"
 #include "core/layout.h"
+#include "core/plain_screens.h"
 
 // One thing the plugin ignores or replaces. line is 0 where the file gives
 // none, screen -1 where no screen is concerned, key empty where no key is.
@@ -36,7 +37,9 @@ struct ScreenReport {
     int32_t table_number = 0;    // 1-based within its array; 0 for the fallback screen
     double yaw_degrees = 0;      // total yaw, positive to the left
     double vertical_fov_degrees = 0;
-    PixelRect source;            // the part of the rendered image it shows
+    PixelRect source;            // what composition copies: all of its target
+    TargetSize target{};         // its targets' size: its own, times its render scale
+    FrustumExtents extents{};    // its camera's tangents; in rig mode its monitor's
     PixelRect dest;              // where that part lands in the output
 };
 
@@ -54,6 +57,7 @@ struct CheckReport {
     uint32_t output_width = 0;         // the output swap chain's back buffer
     uint32_t output_height = 0;
     PixelRect window{};                // the game window after placement (left, top, right, bottom)
+    PixelCost pixels{};                // rendered per frame, and at full scale
     std::vector<Warning> warnings;
     ResolvedRig rig;                   // the monitors, when the file has rig keys
 };

@@ -119,37 +119,42 @@ std::string composed_output(const CheckReport& r, double top, double& bottom)
     return out;
 }
 
-// Each screen's rendered image (the game's resolution) with the part it shows.
+// Each screen's rendered image (its target: its own size times its render
+// scale, all of it shown), drawn to one scale, its place's size outlined.
 std::string crops(const CheckReport& r, double top, double& bottom)
 {
-    const CheckOptions& o = r.options;
     std::size_t n = std::max<std::size_t>(r.screens.size(), 1);
     double gap = 20;
     double cell = (canvas_width - 2 * margin - gap * double(n - 1)) / double(n);
-    double image_w = std::min(cell, 300.0);
-    double scale = image_w / double(o.width);
-    double image_h = double(o.height) * scale;
-    std::string out = text_at(margin, top + 14, 15,
-                              "Crop: the part of each rendered " + std::to_string(o.width) + "x" +
-                                  std::to_string(o.height) + " image that is shown",
+    int32_t widest = 1, tallest = 1;
+    for (const ScreenReport& s : r.screens) {
+        widest = std::max(widest, s.screen.w);
+        tallest = std::max(tallest, s.screen.h);
+    }
+    double scale = std::min(cell, 300.0) / double(widest);
+    std::string out = text_at(margin, top + 14, 15, "Rendered: each screen's target at its own size and render scale",
                               "font-weight=\"bold\"");
     for (std::size_t i = 0; i < r.screens.size(); ++i) {
         const ScreenReport& s = r.screens[i];
         double x = margin + double(i) * (cell + gap), y = top + 40;
-        out += rect("rendered", x, y, image_w, image_h, "fill=\"#ffffff\" stroke=\"#555555\" stroke-width=\"1\"",
+        double place_w = double(s.screen.w) * scale, place_h = double(s.screen.h) * scale;
+        out += rect("rendered", x, y, place_w, place_h, "fill=\"#ffffff\" stroke=\"#555555\" stroke-width=\"1\"",
                     "data-index=\"" + std::to_string(i) + "\"");
-        out += rect("crop", x + double(s.source.left) * scale, y + double(s.source.top) * scale,
-                    double(int64_t(s.source.right) - s.source.left) * scale,
-                    double(int64_t(s.source.bottom) - s.source.top) * scale,
+        double shown_w = double(int64_t(s.source.right) - s.source.left) * scale * double(s.screen.w) /
+                         double(std::max<uint32_t>(s.target.width, 1));
+        double shown_h = double(int64_t(s.source.bottom) - s.source.top) * scale * double(s.screen.h) /
+                         double(std::max<uint32_t>(s.target.height, 1));
+        out += rect("crop", x, y, shown_w, shown_h,
                     "fill=\"" + std::string(screen_colour(i)) + "\" fill-opacity=\"0.45\" stroke=\"" +
                         screen_colour(i) + "\" stroke-width=\"1.5\"",
                     "data-index=\"" + std::to_string(i) + "\"");
         out += text_at(x, y - 6, 12,
-                       "screen " + std::to_string(i) + ": crop " + std::to_string(s.screen.cropx) + ", " +
-                           std::to_string(s.screen.cropy) + ", " + std::to_string(s.screen.w) + "x" +
-                           std::to_string(s.screen.h));
+                       "screen " + std::to_string(i) + ": " + std::to_string(s.target.width) + "x" +
+                           std::to_string(s.target.height) + " for " + std::to_string(s.screen.w) + "x" +
+                           std::to_string(s.screen.h) + ", crop " + std::to_string(s.screen.cropx) + ", " +
+                           std::to_string(s.screen.cropy));
     }
-    bottom = top + 40 + image_h + 16;
+    bottom = top + 40 + double(tallest) * scale + 16;
     return out;
 }
 
@@ -184,11 +189,9 @@ std::string camera_fan(const CheckReport& r, double top, double& bottom)
             double vertical = s.vertical_fov_degrees * std::numbers::pi / 180.0;
             if (!(vertical > 0 && vertical < std::numbers::pi) || o.width <= 0)
                 continue;
-            double t = std::tan(vertical / 2) * double(o.width) / double(o.height);
-            double ndc_left = 2.0 * s.source.left / double(o.width) - 1.0;
-            double ndc_right = 2.0 * s.source.right / double(o.width) - 1.0;
-            from = yaw - std::atan(ndc_left * t);
-            to = yaw - std::atan(ndc_right * t);
+            // The screen's own frustum: its picture's edges from its axis.
+            from = yaw - std::atan(s.extents.left);
+            to = yaw - std::atan(s.extents.right);
         }
         if (!(from > to))
             continue;

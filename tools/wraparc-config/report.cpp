@@ -118,6 +118,16 @@ std::string report_text(const CheckReport& r)
                ", angle " + number_text(c.angle) + ", fov " + number_text(c.fov) + ", translation " +
                number_text(c.translatex) + " " + number_text(c.translatey) + " " + number_text(c.translatez) + "\n";
     }
+    for (std::size_t i = 0; i < r.screens.size(); ++i) {
+        const ScreenReport& s = r.screens[i];
+        out += "rendered size of screen " + std::to_string(i) + ": " + std::to_string(s.target.width) + "x" +
+               std::to_string(s.target.height) + " (render scale " + number_text(s.screen.render_scale) +
+               (scaled(s.screen) ? ", stretched with linear filtering" : "") + ")\n";
+    }
+    if (!r.screens.empty() && r.pixels.full > 0)
+        out += "pixels rendered per frame: " + std::to_string(r.pixels.rendered) + " of " +
+               std::to_string(r.pixels.full) + " at full scale (" +
+               fixed(100.0 * double(r.pixels.rendered) / double(r.pixels.full), 1) + " %)\n";
     out += "output swap chain: " + std::to_string(r.output_width) + "x" + std::to_string(r.output_height) + "\n";
     out += "window: position (" + std::to_string(r.window.left) + ", " + std::to_string(r.window.top) + "), size " +
            std::to_string(int64_t(r.window.right) - r.window.left) + "x" +
@@ -175,12 +185,16 @@ std::string report_json(const CheckReport& r)
                json_number(c.translatey) + ", \"translatez\": " + json_number(c.translatez) +
                ", \"yaw_offset\": " + json_number(s.yaw_offset) + ", \"yaw_degrees\": " +
                json_number(s.yaw_degrees) + ", \"vertical_fov_degrees\": " + json_number(s.vertical_fov_degrees) +
+               ", \"render_scale\": " + json_number(s.screen.render_scale) + ", \"rendered\": {\"width\": " +
+               std::to_string(s.target.width) + ", \"height\": " + std::to_string(s.target.height) + "}" +
                ", \"source\": " + rect_json(s.source) + ", \"dest\": " + rect_json(s.dest) + "}";
     }
     out += r.screens.empty() ? "],\n" : "\n  ],\n";
     if (!r.screens.empty()) {
         out += "  \"output\": {\"width\": " + std::to_string(r.output_width) + ", \"height\": " +
                std::to_string(r.output_height) + "},\n";
+        out += "  \"pixels\": {\"rendered\": " + std::to_string(r.pixels.rendered) + ", \"full_scale\": " +
+               std::to_string(r.pixels.full) + "},\n";
         out += "  \"window\": {\"x\": " + std::to_string(r.window.left) + ", \"y\": " + std::to_string(r.window.top) +
                ", \"width\": " + std::to_string(int64_t(r.window.right) - r.window.left) + ", \"height\": " +
                std::to_string(int64_t(r.window.bottom) - r.window.top) + "},\n";
