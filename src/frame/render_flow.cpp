@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "frame/calibration.h"
 #include "frame/camera.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"
@@ -198,6 +199,7 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
                 return unhooked();
             FrameState& frame = s.frame;
             compose(*game);
+            run_calibration(s, *game);
             called_on = true;
             HRESULT result = present_down_the_chain(frame, *game);
             // The host starts its next frame on its own, cleared targets: those

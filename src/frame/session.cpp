@@ -42,6 +42,9 @@ void GameDevice::release_resources() noexcept
             (*surface)->Release();
         *surface = nullptr;
     }
+    if (overlay_state != nullptr)
+        overlay_state->Release();  // a Reset requires every state block released
+    overlay_state = nullptr;
 }
 
 // Before the device exists, after a failed Reset, or while the device is lost,

@@ -18,6 +18,7 @@
 
 #include "core/config.h"
 #include "core/layout.h"
+#include "frame/calibration_state.h"
 #include "host/host_layout.h"
 #include "host/rbr_rx.h"
 
@@ -68,6 +69,7 @@ public:
     UINT host_width = 0, host_height = 0;              // the size the host asked for
     UINT handed_width = 0, handed_height = 0;          // the composed size we wrote back in its place
     VertexShaderRecords vertex_shaders;
+    IDirect3DStateBlock9* overlay_state = nullptr;     // the device's state around the alignment overlay, once shown
 };
 
 // Products of the current camera, combined once per pass or projection change,
@@ -130,6 +132,7 @@ struct Session {
     std::unique_ptr<GameDevice> device;  // the game's device, once created
     FrameState frame;
     OutputRefusal refusal;
+    Calibration calibration;  // live calibration: the keys, the alignment overlay
 
     // The game device when self is it; null for any other device.
     GameDevice* game_device(IDirect3DDevice9* self) const
