@@ -48,8 +48,8 @@ struct ScreenMapping {
 std::optional<glm::dvec2> grid_point(const glm::mat4& camera, const ScreenMapping& mapping, double azimuth,
                                      double elevation);
 
-inline constexpr uint32_t azimuth_line_colour = 0xFF00FFFFu;    // cyan
-inline constexpr uint32_t elevation_line_colour = 0xFF00FF00u;  // green
+inline constexpr uint32_t azimuth_line_colour = 0xFF40E0FFu;    // light blue: no colour of the test stage
+inline constexpr uint32_t elevation_line_colour = 0xFF40FF40u;  // light green
 inline constexpr double grid_spacing_degrees = 5.0;
 inline constexpr int thick_every = 3;  // every third line (15 degrees) is thicker
 inline constexpr double thin_line_px = 1.0, thick_line_px = 3.0;

@@ -119,7 +119,7 @@ const char* tuned_key_name(TunedKey key)
 
 const char* tuned_key_label(TunedKey key)
 {
-    constexpr const char* labels[] = {"MOUNT", "BEZEL", "EYE DIST", "EYE X", "EYE Y", "ANGLE", "FOV"};
+    constexpr const char* labels[] = {"MOUNT", "BEZEL", "DIST", "EYE X", "EYE Y", "ANGLE", "FOV"};
     return labels[std::size_t(key)];
 }
 
@@ -159,7 +159,7 @@ void overlay_text(const Config& config, const ResolvedScreens& screens, const Tu
         if (!here)
             continue;
         char value[48];
-        std::snprintf(value, sizeof value, "%s%s %.*f%s", i == state.selected ? "  >" : "   ",
+        std::snprintf(value, sizeof value, "%s%s %.*f%s", i == state.selected ? " >" : "  ",
                       tuned_key_label(t.key), t.key == TunedKey::bezel_mm || t.key == TunedKey::mount_angle ||
                                                       t.key == TunedKey::angle || t.key == TunedKey::fov ? 2 : 1,
                       tuned_value(config, screens, t), tuned_key_unit(t.key));

@@ -67,9 +67,11 @@ void refresh(Session& s, GameDevice& game)
         overlay_text(s.config, game.screens, c.list, c.state, i, cache.text);
         const PixelRect& d = mappings[i].dest;
         double top = d.top + text_margin;
-        add_text(cache.text, d.left + text_margin, top, text_scale, text_colour, out);
+        // Half as large where the line would not fit the screen.
+        int scale = (text_width(cache.text) + 4) * text_scale + 2 * text_margin <= d.right - d.left ? text_scale : 1;
+        add_text(cache.text, d.left + text_margin, top, scale, text_colour, out);
         if (i == 0 && !c.state.status.empty())
-            add_text(c.state.status, d.left + text_margin, top + (glyph_height + 6) * text_scale, text_scale,
+            add_text(c.state.status, d.left + text_margin, top + (glyph_height + 6) * scale, scale,
                      c.state.status_is_error ? error_colour : saved_colour, out);
         cache.count[i] = out.count - cache.first[i];
     }
