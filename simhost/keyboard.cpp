@@ -12,6 +12,7 @@ std::vector<unsigned char> held;      // pressed by the scenario and not yet rel
 std::vector<unsigned char> tapped;    // to go up at the next frame's start
 std::vector<unsigned char> downs;     // WM_KEYDOWN seen by the game's window this frame
 HWND other_window = nullptr;
+bool other_in_front = false;  // the scenario gave the foreground to the other window
 
 void send(unsigned char key, bool down)
 {
@@ -49,7 +50,8 @@ void bring_forward(const std::string& which)
         other_window = CreateWindowExA(0, "STATIC", "another program", WS_POPUP | WS_VISIBLE, 0, 700, 64, 32,
                                        nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     }
-    HWND window = which == "other" ? other_window : host.window;
+    other_in_front = which == "other";
+    HWND window = other_in_front ? other_window : host.window;
     if (window != nullptr) {
         SetForegroundWindow(window);
         SetFocus(window);
@@ -62,6 +64,11 @@ void apply_keyboard(const FrameChanges& c)
 {
     if (!c.foreground.empty())
         bring_forward(c.foreground);
+    // A player presses keys into the game's window: one that another program
+    // (a test beside this one) put in front loses the foreground first.
+    bool pressing = !c.press.empty() || !c.tap.empty();
+    if (pressing && !other_in_front && GetForegroundWindow() != host.window)
+        bring_forward("game");
     // Modifiers last down, first up, as fingers do.
     for (auto it = tapped.rbegin(); it != tapped.rend(); ++it)
         release(*it);

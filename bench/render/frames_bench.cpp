@@ -42,6 +42,7 @@ struct Setup {
     int screens;
     bool half_rate;
     int scene_calls;  // for the game alone
+    bool overlay = false;  // the alignment overlay shown from frame 1 on
 };
 
 double median(std::vector<double> v)
@@ -72,6 +73,8 @@ double frame_ms(const Setup& s, const std::string& resolution, int width, int we
     run.statements = {"frames=" + std::to_string(frame_count), "resolution=" + resolution, "record_calls=0",
                       "capture=0", "scene_calls=" + std::to_string(s.scene_calls),
                       "scene_weight=" + std::to_string(weight)};
+    if (s.overlay)
+        run.statements.push_back("@1:tap=ctrl+f9");
     SimhostResult r = run_simhost(run);
     if (!r.ok()) {
         std::printf("  %s failed: %s\n", s.name, r.describe().c_str());
@@ -94,6 +97,7 @@ void frame_costs(int width, int height, int weight)
         {"plugin, 2 screens", true, 2, false, 1},
         {"plugin, 3 screens", true, 3, false, 1},
         {"plugin, 3 screens, side screens at half rate", true, 3, true, 1},
+        {"plugin, 3 screens, alignment overlay on", true, 3, false, 1, true},
     };
     constexpr int count = int(std::size(setups));
     std::vector<double> results[count];
@@ -112,6 +116,7 @@ void frame_costs(int width, int height, int weight)
     std::printf("  3 screens at half rate / 3 screens at full rate:  %6.3f  (target <= 0.70)\n", ms[5] / ms[4]);
     std::printf("  plugin at 1 screen / game alone:                  %6.3f\n", ms[2] / ms[0]);
     std::printf("  each screen after the first (3 screens - 1) / 2:  %6.3f ms\n", (ms[4] - ms[2]) / 2);
+    std::printf("  3 screens, alignment overlay on / off:            %6.3f\n", ms[6] / ms[4]);
 }
 
 // The weight at which one scene call costs about a real one: the cost of a
@@ -134,7 +139,8 @@ int realistic_weight(int width, int height)
     return weight;
 }
 
-void allocations_per_frame(const char* name, const std::string& rig_keys, const std::string& centre_keys)
+void allocations_per_frame(const char* name, const std::string& rig_keys, const std::string& centre_keys,
+                           const std::vector<std::string>& keys = {})
 {
     SimhostRun run;
     run.name = std::string("allocations_") + name;
@@ -147,6 +153,7 @@ void allocations_per_frame(const char* name, const std::string& rig_keys, const 
                       "@20:inhibit=0",       "@21:btb=0",       "@22:camera_kind=4",  "@22:camera_fov4=90",
                       "@25:near=0",          "@27:fov=0",       "@29:camera_kind=0",  "@29:fov=60",
                       "@31:frontend=1",      "@33:frontend=0",  "@35:yaw=40"};
+    run.statements.insert(run.statements.end(), keys.begin(), keys.end());
     SimhostResult r = run_simhost(run);
     if (!r.ok()) {
         std::printf("allocations: the run failed: %s\n", r.describe().c_str());
@@ -182,6 +189,11 @@ int main()
 {
     allocations_per_frame("without a rig", "", "");
     allocations_per_frame("as a rig", "[rig]\neye_distance = 650\n", "width_mm = 597\nheight_mm = 335.8\n");
+    // Shown at frame 2, a value tuned at 4 (the rig solved again) and at 6
+    // (the view only), hidden at 38: only those frames may allocate.
+    allocations_per_frame("as a rig, alignment overlay shown at frame 2, tuned at 4 and 6, hidden at 38",
+                          "[rig]\neye_distance = 650\n", "width_mm = 597\nheight_mm = 335.8\n",
+                          {"@2:tap=ctrl+f9", "@4:tap=ctrl+add", "@6:tap=ctrl+add", "@38:tap=ctrl+f9"});
     frame_costs(640, 360, 1);
     frame_costs(640, 360, realistic_weight(640, 360));
     frame_costs(1280, 720, 1);
