@@ -298,8 +298,9 @@ int main()
     std::printf("Live calibration at Present, once per frame\n");
     Figure loop = measure([&](int) {});
     print("nothing (the loop alone)", loop, loop.ns_per_call);
-    static volatile SHORT sink = 0;
-    print("one GetAsyncKeyState, for scale", measure([&](int) { sink = GetAsyncKeyState(VK_F9); }), loop.ns_per_call);
+    volatile SHORT held = 0;
+    print("one GetAsyncKeyState, for scale", measure([&](int) { held = SHORT(held | GetAsyncKeyState(VK_F9)); }),
+          loop.ns_per_call);
     s.calibration.state.on = false;
     print("the keys while the overlay is off (its toggle's key only)", measure([&](int) { run_calibration(s, game); }),
           loop.ns_per_call);
