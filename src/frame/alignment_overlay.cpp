@@ -47,7 +47,8 @@ void refresh(Session& s, GameDevice& game)
     std::size_t count = std::min(game.screens.screens.size(), max_screens);
     glm::mat4 cameras[max_screens];
     ScreenMapping mappings[max_screens];
-    bool same = cache.vertices != nullptr && cache.generation == c.state.generation && cache.screens == count;
+    bool same = cache.vertices != nullptr && cache.written_to == game.overlay_vertices &&
+                cache.generation == c.state.generation && cache.screens == count;
     for (std::size_t i = 0; i < count; ++i) {
         cameras[i] = screen_camera(s.frame, game, i);
         mappings[i] = mapping_of(game, i);
@@ -79,6 +80,14 @@ void refresh(Session& s, GameDevice& game)
     cache.screens = count;
     if (out.overflowed)
         debug_log("Alignment overlay: more lines than it has room for; some are left out");
+    // Into the device's buffer when they change, not sent with every frame's draw.
+    cache.written_to = nullptr;
+    void* data = nullptr;
+    if (out.count > 0 && SUCCEEDED(game.overlay_vertices->Lock(0, UINT(out.count * sizeof(OverlayVertex)), &data, 0))) {
+        std::memcpy(data, cache.vertices.get(), out.count * sizeof(OverlayVertex));
+        game.overlay_vertices->Unlock();
+        cache.written_to = game.overlay_vertices;
+    }
 }
 
 void set_overlay_states(IDirect3DDevice9* d)
@@ -126,20 +135,32 @@ void draw_alignment_overlay(Session& s, GameDevice& game)
     } else {
         game.overlay_state->Capture();
     }
+    if (game.overlay_vertices == nullptr) {
+        // A new buffer may sit where a released one was: what the cache wrote is gone.
+        s.calibration.cache.written_to = nullptr;
+        if (FAILED(d->CreateVertexBuffer(UINT(overlay_vertex_capacity * sizeof(OverlayVertex)), D3DUSAGE_WRITEONLY,
+                                         overlay_fvf, D3DPOOL_MANAGED, &game.overlay_vertices, nullptr))) {
+            game.overlay_vertices = nullptr;
+            debug_log("Alignment overlay: no vertex buffer; the overlay is not drawn");
+            s.calibration.state.on = false;
+            game.overlay_state->Apply();
+            return;
+        }
+    }
     refresh(s, game);
     const OverlayCache& cache = s.calibration.cache;
     if (SUCCEEDED(d->BeginScene())) {
         d->SetRenderTarget(0, game.output_back_buffer);  // resets the viewport to the whole output
         d->SetDepthStencilSurface(nullptr);
         set_overlay_states(d);
-        for (std::size_t i = 0; i < cache.screens; ++i) {
+        d->SetStreamSource(0, game.overlay_vertices, 0, sizeof(OverlayVertex));
+        for (std::size_t i = 0; i < cache.screens && cache.written_to != nullptr; ++i) {
             if (cache.count[i] == 0)
                 continue;
             const PixelRect& r = cache.mappings[i].dest;
             RECT scissor = {r.left, r.top, r.right, r.bottom};
             d->SetScissorRect(&scissor);
-            d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(cache.count[i] / 3), cache.vertices.get() + cache.first[i],
-                               sizeof(OverlayVertex));
+            d->DrawPrimitive(D3DPT_TRIANGLELIST, UINT(cache.first[i]), UINT(cache.count[i] / 3));
         }
         d->EndScene();
     }

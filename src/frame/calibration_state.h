@@ -27,6 +27,7 @@ struct OverlayCache {
     uint32_t generation = 0;  // CalibrationState::generation
     std::size_t screens = 0;
     std::string text;         // one screen's line, its storage reused
+    IDirect3DVertexBuffer9* written_to = nullptr;  // the buffer that holds them
 };
 
 struct Calibration {

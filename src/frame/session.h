@@ -70,6 +70,7 @@ public:
     UINT handed_width = 0, handed_height = 0;          // the composed size we wrote back in its place
     VertexShaderRecords vertex_shaders;
     IDirect3DStateBlock9* overlay_state = nullptr;     // the device's state around the alignment overlay, once shown
+    IDirect3DVertexBuffer9* overlay_vertices = nullptr;  // the overlay's triangles, written when they change
 };
 
 // Products of the current camera, combined once per pass or projection change,

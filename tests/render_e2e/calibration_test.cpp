@@ -310,6 +310,20 @@ TEST(Calibration, EachKeyChangesItsValueAndSaveWritesItInPlace)
     }
 }
 
+TEST(Calibration, AKeyHeldDownActsOnceAndModifiersMustMatch)
+{
+    // Ctrl+Add held over five frames is one fine step; Ctrl+Shift+Alt+Add is no key of ours.
+    SimhostResult r = run_game("held", rig_file(),
+                               {"frames=14", "@1:tap=ctrl+f9", "@3:press=ctrl+add", "@8:release=ctrl+add",
+                                "@10:tap=ctrl+shift+alt+add", "@12:tap=ctrl+f11"});
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(r.config_after, replaced(rig_file(), "x = 0\nmount_angle = 45\n", "x = 0\nmount_angle = 45.1\n"));
+    int held_frames = 0;
+    for (const Json& f : r.of_type("frame"))
+        held_frames += f["frame"].as_int() >= 3 && f["frame"].as_int() < 8 && f["keys_held"].array.size() == 2;
+    EXPECT_EQ(held_frames, 5) << "the game saw the keys held all along";
+}
+
 TEST(Calibration, AFailedSaveIsSaidAndTheValuesStay)
 {
     std::vector<std::string> statements = tapping({"ctrl+shift+add", "ctrl+f11"});
@@ -367,6 +381,20 @@ TEST(Calibration, KeysActOnlyForTheForegroundGameAndAsTheFileNamesThem)
     ASSERT_TRUE(own_key.ok()) << own_key.describe();
     EXPECT_FALSE(has_colour(default_key.image, cyan)) << "Ctrl+F9 no longer toggles";
     EXPECT_TRUE(has_colour(own_key.image, cyan));
+}
+
+TEST(Calibration, TheOverlayOutlivesAReset)
+{
+    // The state block around the overlay must be gone before a Reset, which
+    // Direct3D otherwise refuses; afterwards the overlay is made again.
+    SimhostResult r = run_game("reset", rig_file(), {"frames=7", "@1:tap=ctrl+f9", "@4:reset=held"});
+    ASSERT_TRUE(r.ok()) << r.describe();
+    for (const Json& f : r.of_type("frame"))
+        EXPECT_EQ(f["present_result"].as_hex(), 0u) << "frame " << f["frame"].as_int();
+    for (int screen = 0; screen < 3; ++screen) {
+        Picture p = monitor(screen, 45.0, true_bezel);
+        expect_azimuth_lines(r.image, screen, [&](double a) { return rig_column(p, a); });
+    }
 }
 
 TEST(Calibration, OffUntilItsKeyAndOffAgainAfterIt)
