@@ -144,6 +144,23 @@ TEST(CalibrationValues, WhatTheKeysTuneWithAndWithoutARig)
                 1e-9);
 }
 
+TEST(CalibrationValues, EachScreenSaysItsNameAndItsValues)
+{
+    Config rig = read_config_text(rig_file, 0, 0, 640, 360).config;
+    ResolvedScreens screens = resolved(rig);
+    TunableList list;
+    list_tunables(screens, list);
+    CalibrationState state;
+    state.selected = 1;  // the left side's bezel
+    std::string text;
+    const char* expected[] = {"CENTRE  DIST 650.0 MM  EYE X 0.0 MM  EYE Y 0.0 MM",
+                              "LEFT  MOUNT 45.00 DEG >BEZEL 10.00 MM", "RIGHT  MOUNT 45.00 DEG  BEZEL 10.00 MM"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        overlay_text(rig, screens, list, state, i, text);
+        EXPECT_EQ(text, expected[i]);
+    }
+}
+
 TEST(CalibrationValues, ValuesThePluginCannotUseAreRefused)
 {
     Config rig = read_config_text(rig_file, 0, 0, 640, 360).config;

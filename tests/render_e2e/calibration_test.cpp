@@ -151,6 +151,7 @@ TEST(Calibration, OverlayLinesLandWhereEachScreensProjectionPutsThem)
         // A coarse step turns the left monitor 1 degree further: its lines move, the others stay.
         {"rig_tuned", {"@1:tap=ctrl+f9", "@3:tap=ctrl+shift+add"}, 46.0},
     };
+    std::vector<SimhostImage> images;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> statements = {"frames=6", "resolution=640x360"};
@@ -158,6 +159,7 @@ TEST(Calibration, OverlayLinesLandWhereEachScreensProjectionPutsThem)
         SimhostResult r = run_game(c.name, rig_file(), statements);
         ASSERT_TRUE(r.ok()) << r.describe();
         ASSERT_EQ(r.image.width, 3 * width);
+        images.push_back(r.image);
         for (int screen = 0; screen < 3; ++screen) {
             Picture p = monitor(screen, screen == 1 ? c.left_mount : 45.0, true_bezel);
             expect_azimuth_lines(r.image, screen, [&](double a) { return rig_column(p, a); });
@@ -174,6 +176,12 @@ TEST(Calibration, OverlayLinesLandWhereEachScreensProjectionPutsThem)
             EXPECT_GE(moved, 3.0);
         }
     }
+    // Not at all on the centre: its picture, lines and text alike, is the same pixel for pixel.
+    int changed = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = width; x < 2 * width; ++x)
+            changed += !(images[0].at(x, y) == images[1].at(x, y));
+    EXPECT_EQ(changed, 0);
 
     // A plain file: the side cameras turned by the centre's field of view.
     SimhostResult r = run_game("plain", config_text(side_by_side(0, width)),
