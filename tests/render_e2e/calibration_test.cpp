@@ -122,13 +122,33 @@ void expect_azimuth_lines(const SimhostImage& image, int screen, ColumnOf column
     EXPECT_GE(found, 6);
 }
 
-SimhostResult run_game(const std::string& name, const std::string& config, std::vector<std::string> statements)
+// Whether another program's window (a test running beside this one, a
+// message box) had the foreground while the game held keys: the plugin then
+// rightly ignores them, and the run says nothing about it.
+bool keyboard_taken(const SimhostResult& r)
+{
+    for (const Json& f : r.of_type("frame"))
+        if (!f["keys_held"].array.empty() && !f["foreground_is_game"].boolean)
+            return true;
+    return false;
+}
+
+// One run; again (up to three times) when the keyboard was taken, unless
+// the scenario gives it away itself.
+SimhostResult run_game(const std::string& name, const std::string& config, std::vector<std::string> statements,
+                       bool keyboard_elsewhere = false)
 {
     SimhostRun run;
     run.name = name;
     run.config = config;
     run.statements = std::move(statements);
-    return run_simhost(run);
+    SimhostResult r = run_simhost(run);
+    for (int attempt = 1; attempt < 3 && !keyboard_elsewhere && r.ok() && keyboard_taken(r); ++attempt) {
+        std::printf("%s: another window had the keyboard while keys were held; run again\n", name.c_str());
+        r = run_simhost(run);
+    }
+    EXPECT_TRUE(keyboard_elsewhere || !keyboard_taken(r)) << name << ": the game never kept the keyboard";
+    return r;
 }
 
 bool has_colour(const SimhostImage& image, Rgb8 colour, int top = 0, int bottom = -1)
@@ -370,7 +390,7 @@ TEST(Calibration, UndoBringsBackThePictureAsLoaded)
 TEST(Calibration, KeysActOnlyForTheForegroundGameAndAsTheFileNamesThem)
 {
     SimhostResult elsewhere =
-        run_game("background", rig_file(), {"frames=5", "@1:foreground=other", "@2:tap=ctrl+f9"});
+        run_game("background", rig_file(), {"frames=5", "@1:foreground=other", "@2:tap=ctrl+f9"}, true);
     ASSERT_TRUE(elsewhere.ok()) << elsewhere.describe();
     EXPECT_FALSE(has_colour(elsewhere.image, cyan)) << "another window had the keyboard";
     bool held = false;
