@@ -112,6 +112,11 @@ std::string keys_held_json()
     return json_codes(seen);
 }
 
+std::string keys_pressed_json()
+{
+    return json_codes(held);
+}
+
 std::string key_downs_json()
 {
     return json_codes(downs);

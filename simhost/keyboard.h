@@ -22,5 +22,6 @@ void note_key_message(UINT message, WPARAM key, LPARAM flags);
 // The keys the game reads this frame: the held ones by GetAsyncKeyState, the
 // key-down messages its window got; as JSON arrays of virtual-key codes.
 std::string keys_held_json();
+std::string keys_pressed_json();  // the keys the scenario holds down now, as sent
 std::string key_downs_json();
 void keyboard_begin_frame();

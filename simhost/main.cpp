@@ -169,7 +169,7 @@ void run_frame(int frame)
         .integer("inhibit", host.game.inhibit).integer("camera_kind", host.camera.kind)
         .integer("rx_calls_made", host.rx_calls_made).integer("view_fov_calls", host.view_fov_calls)
         .integer("widen_view_calls", host.widen_view_calls).number("yaw", host.yaw)
-        .boolean("frontend", host.frontend).raw("keys_held", keys_held_json()).raw("key_downs", key_downs_json())
+        .boolean("frontend", host.frontend).raw("keys_pressed", keys_pressed_json()).raw("keys_held", keys_held_json()).raw("key_downs", key_downs_json())
         .boolean("foreground_is_game", GetForegroundWindow() == host.window)
         .number("frame_us", double(ended.QuadPart - started.QuadPart) * 1e6 / double(ticks.QuadPart));
     if (const uint8_t* site = engine_patch_site())
