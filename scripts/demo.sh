@@ -2,7 +2,9 @@
 # make demo: the simulated game under Wine on its own display, three times:
 # with the plugin on three 640x360 screens side by side, the same with the
 # screens as a measured rig of monitors turned 45 degrees, alone, and on the
-# plugin's settings page. Writes build/demo/{wraparc-demo,wraparc-rig,host-alone,menu,layout}.png.
+# plugin's settings page; then the rig with its side frames set wrong in the
+# file, under the alignment overlay, before and after tuning them with the
+# keys. Writes build/demo/{wraparc-demo,wraparc-rig,host-alone,menu,layout,wraparc-calibration}.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 : "${BUILD:=build}"
@@ -19,6 +21,7 @@ if [ -z "${DEMO_DISPLAY_READY:-}" ]; then
   echo "demo: the plugin on a measured rig, side monitors turned 45 degrees: $root/$demo/wraparc-rig.png"
   echo "demo: the same scene without the plugin: $root/$demo/host-alone.png"
   echo "demo: the plugin's settings page: $root/$demo/menu.png"
+  echo "demo: the alignment overlay on a rig with wrong side frames, then tuned: $root/$demo/wraparc-calibration.png"
   # What the checker makes of the demo's configuration, as a picture.
   BUILD=$BUILD tools/wraparc-config/render-demo-picture.sh "$demo/layout.png" \
     "$demo/wraparc-demo/Plugins/Wraparc.toml" --resolution 640x360
@@ -103,3 +106,17 @@ run wraparc-demo "$three_screens" "${scene[@]}"
 run wraparc-rig "$rig_screens" frames=4 resolution=640x360
 run host-alone - plugin=0 "${scene[@]}"
 run menu "$one_screen" frames=3 resolution=800x600 frontend=1 @1:keys=down
+
+# The rig again, its side monitors' frames written as 25 mm instead of 10:
+# the alignment overlay (Ctrl+F9) shows it, then the keys correct each side's
+# bezel_mm (Ctrl+PageDown selects, Ctrl+Shift+Subtract takes 5 mm off) and
+# save it (Ctrl+F11). Keys are tapped two frames apart.
+wrong_bezel=${rig_screens//mount_angle = 45/mount_angle = 45
+bezel_mm = 25}
+run calibration-wrong "$wrong_bezel" frames=4 resolution=640x360 @1:tap=ctrl+f9
+taps=(ctrl+f9 ctrl+pagedown ctrl+shift+subtract ctrl+shift+subtract ctrl+shift+subtract
+      ctrl+pagedown ctrl+pagedown ctrl+shift+subtract ctrl+shift+subtract ctrl+shift+subtract ctrl+f11)
+statements=()
+for i in "${!taps[@]}"; do statements+=("@$((1 + 2 * i)):tap=${taps[$i]}"); done
+run calibration-tuned "$wrong_bezel" frames=$((2 + 2 * ${#taps[@]})) resolution=640x360 "${statements[@]}"
+/usr/bin/convert "$demo/calibration-wrong.png" "$demo/calibration-tuned.png" -append "$demo/wraparc-calibration.png"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host_runtime.h"
+#include "keyboard.h"
 #include "observations.h"
 
 namespace {
@@ -13,7 +14,9 @@ Direct3DCreate9Fn direct3d_create9 = nullptr;
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l)
 {
     if (message == WM_CLOSE)
-        return 0;  // the scenario decides when the game ends
+        return 0;
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+        note_key_message(message, w, l);  // the scenario decides when the game ends
     if (message == WM_WINDOWPOSCHANGED) {
         // Every move or resize, with the frame it happened in.
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(l);

@@ -18,6 +18,7 @@
 #include "driver_limit.h"
 #include "frame_counter_link.h"
 #include "host_runtime.h"
+#include "keyboard.h"
 #include "observations.h"
 #include "overlay.h"
 #include "pixel_counts.h"
@@ -42,6 +43,7 @@ enum ExitCode {
 [[noreturn]] void fail(ExitCode code, const char* message)
 {
     std::fprintf(stderr, "simhost: %s\n", message);
+    release_all_keys();
     JsonLine line("failure");
     line.integer("frame", observed_frame()).integer("exit_code", code).text("message", message);
     emit(line);
@@ -151,6 +153,8 @@ void run_frame(int frame)
     run_device_events(changes);
     if (changes.throwaway && !run_throwaway())
         fail(exit_sibling, "FrameCounter.dll could not make its throwaway device");
+    keyboard_begin_frame();
+    apply_keyboard(changes);
     pump_messages();
     reset_draw_counts();
     overlay_begin_frame();
@@ -174,7 +178,8 @@ void run_frame(int frame)
         .integer("inhibit", host.game.inhibit).integer("camera_kind", host.camera.kind)
         .integer("rx_calls_made", host.rx_calls_made).integer("view_fov_calls", host.view_fov_calls)
         .integer("widen_view_calls", host.widen_view_calls).number("yaw", host.yaw)
-        .boolean("frontend", host.frontend)
+        .boolean("frontend", host.frontend).raw("keys_pressed", keys_pressed_json()).raw("keys_held", keys_held_json()).raw("key_downs", key_downs_json())
+        .boolean("foreground_is_game", GetForegroundWindow() == host.window)
         .number("frame_us", double(ended.QuadPart - started.QuadPart) * 1e6 / double(ticks.QuadPart));
     if (const uint8_t* site = engine_patch_site())
         line.bytes("patch_site_after", site, 5);
@@ -189,6 +194,7 @@ void run_frame(int frame)
 
 void finish_outputs()
 {
+    release_all_keys();
     set_observed_frame(host.scenario.frames);
     RECT r{};
     GetWindowRect(host.window, &r);

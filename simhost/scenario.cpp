@@ -108,6 +108,18 @@ bool parse_keys(const std::string& text, Keys& keys)
     return true;
 }
 
+// Names joined by '+': "ctrl+shift+add".
+bool parse_virtual_keys(const std::string& text, std::vector<unsigned char>& out)
+{
+    for (const std::string& item : split(text, '+')) {
+        unsigned char code = virtual_key_named(item);
+        if (code == 0)
+            return false;
+        out.push_back(code);
+    }
+    return !out.empty();
+}
+
 // Start-up statements; false when `key` is not one.
 bool apply_startup(Scenario& s, const std::string& key, const std::string& value, bool& ok)
 {
@@ -252,6 +264,23 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
         ok = parse_keys(value, c.keys);
         return true;
     }
+    if (key == "press") {
+        ok = parse_virtual_keys(value, c.press);
+        return true;
+    }
+    if (key == "release") {
+        ok = parse_virtual_keys(value, c.release);
+        return true;
+    }
+    if (key == "tap") {
+        ok = parse_virtual_keys(value, c.tap);
+        return true;
+    }
+    if (key == "foreground") {
+        ok = value == "game" || value == "other";
+        c.foreground = value;
+        return true;
+    }
     return false;
 }
 
@@ -390,4 +419,27 @@ bool parse_scenario(const std::vector<std::string>& args, Scenario& scenario, st
         if (frame > 0 && frame < scenario.frames)
             scenario.frame_changes[frame] = c;
     return true;
+}
+
+unsigned char virtual_key_named(const std::string& name)
+{
+    // WinUser.h's codes: the game's own declarations, not the plugin's.
+    static const struct { const char* name; unsigned char code; } named[] = {
+        {"ctrl", 0x11}, {"shift", 0x10}, {"alt", 0x12}, {"pageup", 0x21}, {"pagedown", 0x22},
+        {"end", 0x23}, {"home", 0x24}, {"left", 0x25}, {"up", 0x26}, {"right", 0x27}, {"down", 0x28},
+        {"insert", 0x2D}, {"delete", 0x2E}, {"add", 0x6B}, {"subtract", 0x6D}, {"space", 0x20},
+        {"enter", 0x0D}, {"escape", 0x1B},
+    };
+    for (const auto& k : named) {
+        if (name == k.name)
+            return k.code;
+    }
+    if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9')))
+        return static_cast<unsigned char>(name[0] >= 'a' ? name[0] - 'a' + 'A' : name[0]);
+    if (name.size() >= 2 && name[0] == 'f') {
+        int n = 0;
+        if (parse_int(name.substr(1), n) && n >= 1 && n <= 12)
+            return static_cast<unsigned char>(0x70 + n - 1);
+    }
+    return 0;
 }

@@ -34,6 +34,11 @@ struct FrameChanges {
     std::optional<bool> camera_chain;        // false: the chain cell holds null
     std::optional<bool> engine_object;       // false: game+0xCF4 holds null
     Keys keys;                               // this frame only
+    // Keyboard keys (virtual-key codes) pressed through the system's input at
+    // this frame's start: press holds them down until a release names them,
+    // tap lets them go at the next frame's start.
+    std::vector<unsigned char> press, release, tap;
+    std::string foreground;                  // game / other: which window of ours gets the foreground
     // Device events, this frame only, before its drawing (device_events.h).
     std::string reset;                       // held; WxH: held struct at a new size; blocked: refused;
                                              // fullscreen / windowed: held struct switched to that mode
@@ -84,6 +89,11 @@ struct Scenario {
 // `error` saying which and why. `read_file` reads a scenario file's text.
 bool parse_scenario(const std::vector<std::string>& args, Scenario& scenario, std::string& error,
                     bool (*read_file)(const std::string& path, std::string& text));
+
+// A key's virtual-key code from its name (ctrl, shift, alt, f1..f12,
+// pageup, pagedown, home, end, insert, delete, add, subtract, up, down,
+// left, right, space, enter, escape, a..z, 0..9); 0 when unknown.
+unsigned char virtual_key_named(const std::string& name);
 
 // The defaults written at frame 0 for every field no statement names there.
 FrameChanges default_frame_zero();

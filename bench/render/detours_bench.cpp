@@ -15,6 +15,7 @@
 #include "core/projection.h"
 #include "counting_new.h"
 #include "device/device_detours.h"
+#include "frame/calibration.h"
 #include "frame/session.h"
 #include "hooks/hook_records.h"
 #include "MinHook.h"
@@ -294,6 +295,15 @@ int main()
     frame.in_screen_pass = false;
     print("view outside the passes (passed on)", measure([&](int) { dev->SetTransform(D3DTS_VIEW, view); }),
           transform.ns_per_call);
+    std::printf("Live calibration at Present, once per frame\n");
+    Figure loop = measure([&](int) {});
+    print("nothing (the loop alone)", loop, loop.ns_per_call);
+    volatile SHORT held = 0;
+    print("one GetAsyncKeyState, for scale", measure([&](int) { held = SHORT(held | GetAsyncKeyState(VK_F9)); }),
+          loop.ns_per_call);
+    s.calibration.state.on = false;
+    print("the keys while the overlay is off (its toggle's key only)", measure([&](int) { run_calibration(s, game); }),
+          loop.ns_per_call);
     direct3d_costs(dev);
     std::fflush(stdout);
     ExitProcess(0);  // the plugin keeps its Direct3D objects for the process's life

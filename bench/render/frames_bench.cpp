@@ -49,6 +49,7 @@ struct Setup {
     bool plugin;
     bool half_rate;
     double side_scale;
+    bool overlay = false;  // the alignment overlay shown from frame 1 on
 };
 
 const Setup setups[] = {
@@ -56,6 +57,7 @@ const Setup setups[] = {
     {"plugin, 3 screens", true, false, 1.0},
     {"plugin, 3 screens, side screens at half rate", true, true, 1.0},
     {"plugin, 3 screens, side screens at render_scale 0.5", true, false, 0.5},
+    {"plugin, 3 screens, alignment overlay on", true, false, 1.0, true},
 };
 constexpr int setup_count = int(std::size(setups));
 constexpr int weight_count = int(std::size(weights));
@@ -87,6 +89,8 @@ SimhostRun run_for(const Setup& s, int weight, int frame_count)
         run.statements.push_back("plugin=0");
         run.statements.push_back("reference=3");
     }
+    if (s.overlay)
+        run.statements.push_back("@1:tap=ctrl+f9");
     return run;
 }
 
@@ -167,7 +171,10 @@ void print_table(const char* title, const double (&ms)[setup_count][weight_count
             scaled_at_7 = ratio;
         std::printf(" %9.3f", ratio);
     }
-    std::printf("  %s\n", verdict(scaled_at_7 <= 0.60));
+    std::printf("  %s\n  %-52s", verdict(scaled_at_7 <= 0.60), "alignment overlay on / off");
+    for (int w = 0; w < weight_count; ++w)
+        std::printf(" %9.3f", ms[4][w] / ms[1][w]);
+    std::printf("\n");
     Fit reference = fit(ms[0]), plugin = fit(ms[1]), half = fit(ms[2]), scaled = fit(ms[3]);
     double call = reference.slope / 3;  // one scene call of weight 1 on one screen
     std::printf("  fit over the weights: per weight %.3f ms (reference), %.3f ms (plugin): slope ratio %.4f;\n"
@@ -237,7 +244,8 @@ void pixel_counts()
     std::printf("  (half rate alternates: its copies are the median frame's)\n");
 }
 
-void allocations_per_frame(const char* name, const std::string& rig_keys, const std::string& centre_keys)
+void allocations_per_frame(const char* name, const std::string& rig_keys, const std::string& centre_keys,
+                           const std::vector<std::string>& keys = {})
 {
     SimhostRun run;
     run.name = std::string("allocations_") + name;
@@ -250,6 +258,7 @@ void allocations_per_frame(const char* name, const std::string& rig_keys, const 
                       "@20:inhibit=0",       "@21:btb=0",       "@22:camera_kind=4",  "@22:camera_fov4=90",
                       "@25:near=0",          "@27:fov=0",       "@29:camera_kind=0",  "@29:fov=60",
                       "@31:frontend=1",      "@33:frontend=0",  "@35:yaw=40"};
+    run.statements.insert(run.statements.end(), keys.begin(), keys.end());
     SimhostResult r = run_simhost(run);
     if (!r.ok()) {
         std::printf("allocations: the run failed: %s\n", r.describe().c_str());
@@ -285,6 +294,11 @@ int main()
 {
     allocations_per_frame("without a rig", "", "");
     allocations_per_frame("as a rig", "[rig]\neye_distance = 650\n", "width_mm = 597\nheight_mm = 335.8\n");
+    // Shown at frame 2, a value tuned at 4 (the rig solved again) and at 6
+    // (the view only), hidden at 38: only those frames may allocate.
+    allocations_per_frame("as a rig, alignment overlay shown at frame 2, tuned at 4 and 6, hidden at 38",
+                          "[rig]\neye_distance = 650\n", "width_mm = 597\nheight_mm = 335.8\n",
+                          {"@2:tap=ctrl+f9", "@4:tap=ctrl+add", "@6:tap=ctrl+add", "@38:tap=ctrl+f9"});
     pixel_counts();
     frame_costs();
     return 0;

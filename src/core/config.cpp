@@ -156,6 +156,7 @@ private:
     std::optional<double> read_measure(const toml::table& table, std::string_view key, int32_t screen);
     double read_render_scale(const toml::table& table, int32_t screen);
     RigKeys read_rig(const toml::table& root);
+    CalibrationKeys read_calibration(const toml::table& root);
     TableSpot spot_of(const toml::table& table, bool root);
 
     TextPositions positions_;
@@ -378,6 +379,45 @@ RigKeys Reader::read_rig(const toml::table& root)
     return {read_measure(*rig, "eye_distance", -1), read_measure(*rig, "eye_x", -1), read_measure(*rig, "eye_y", -1)};
 }
 
+// Each action's key, as a name such as "Ctrl+F9"; a name we do not know
+// keeps the default, said with its line.
+CalibrationKeys Reader::read_calibration(const toml::table& root)
+{
+    CalibrationKeys keys;
+    const toml::node* node = root.get("calibration");
+    if (node == nullptr)
+        return keys;
+    const toml::table* table = node->as_table();
+    if (table == nullptr) {
+        add(DiagnosticKind::replaced, line_of(*node), -1, "calibration",
+            "\"calibration\" is " + type_name(*node) + ", not a table ([calibration]): the plugin uses its default keys");
+        return keys;
+    }
+    std::vector<std::string_view> known;
+    for (std::size_t i = 0; i < calibration_action_count; ++i)
+        known.push_back(action_name(CalibrationAction(i)));
+    for (auto&& [key, value] : *table) {
+        std::optional<CalibrationAction> action = action_named(key.str());
+        if (!action) {
+            add(DiagnosticKind::replaced, int32_t(key.source().begin.line), -1, key.str(),
+                "unknown key " + quoted(key.str()) + " in [calibration] is ignored" + suggestion(key.str(), known));
+            continue;
+        }
+        std::string fallback = binding_text(keys[*action]);
+        std::optional<std::string_view> name = value.value<std::string_view>();
+        std::optional<KeyBinding> binding = name ? parse_key_binding(*name) : std::nullopt;
+        if (!binding) {
+            add(DiagnosticKind::replaced, line_of(value), -1, key.str(),
+                quoted(key.str()) + " = " + value_text(value) +
+                    (name ? " names a key the plugin does not know" : " is " + type_name(value) + ", not a key name") +
+                    "; the plugin uses " + fallback);
+            continue;
+        }
+        keys[*action] = *binding;
+    }
+    return keys;
+}
+
 // Where the table's values of ours stand, and where a missing one may go:
 // after the last line of the table's own values (sub-tables excluded).
 TableSpot Reader::spot_of(const toml::table& table, bool root)
@@ -425,6 +465,7 @@ void Reader::read(const toml::table& root)
     std::vector<std::string_view> known(std::begin(switch_keys), std::end(switch_keys));
     known.insert(known.end(), std::begin(screen_array_keys), std::end(screen_array_keys));
     known.push_back("rig");
+    known.push_back("calibration");
     for (auto&& [key, node] : root) {
         if (std::find(known.begin(), known.end(), key.str()) == known.end())
             note(int32_t(key.source().begin.line), -1, key.str(),
@@ -435,7 +476,10 @@ void Reader::read(const toml::table& root)
     for (std::size_t i = 0; i < std::size(switch_keys); ++i)
         config.*switches[i] = read_value(root.get(switch_keys[i]), {switch_keys[i], ReadAs::boolean}, -1).flag;
     config.rig = read_rig(root);
+    config.calibration = read_calibration(root);
     out_.source.root = spot_of(root, true);
+    if (const toml::table* rig = root.get_as<toml::table>("rig"))
+        out_.source.rig = spot_of(*rig, false);
     out_.source.can_add_screens = !root.contains("screen") && !root.contains("camera");
 
     // The screen array: "camera" wins when it qualifies.

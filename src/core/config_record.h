@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/calibration_keys.h"
+
 // A screen's monitor, measured, for a rig (rig_screens.h): all optional.
 struct MonitorKeys {
     std::optional<double> width_mm, height_mm;  // the visible picture
@@ -50,6 +52,7 @@ struct Config {
     bool side_monitors_half_hz = true;
     bool side_monitors_half_hz_btb_only = true;
     RigKeys rig{};  // the eye's place, for a rig
+    CalibrationKeys calibration{};  // the [calibration] table's keys, defaults where it names none
 
     friend bool operator==(const Config&, const Config&) = default;
 };

@@ -150,6 +150,25 @@ private:
     std::vector<Edit> edits_;
 };
 
+// The rig's measurements: written only where a value changed to one it has
+// (saving never removes a key the file sets).
+struct Measure {
+    const char* key;
+    const std::optional<double>& (*get)(const ScreenConfig&);
+};
+
+constexpr Measure monitor_fields[] = {
+    {"width_mm", [](const ScreenConfig& s) -> const std::optional<double>& { return s.monitor.width_mm; }},
+    {"height_mm", [](const ScreenConfig& s) -> const std::optional<double>& { return s.monitor.height_mm; }},
+    {"bezel_mm", [](const ScreenConfig& s) -> const std::optional<double>& { return s.monitor.bezel_mm; }},
+    {"mount_angle", [](const ScreenConfig& s) -> const std::optional<double>& { return s.monitor.mount_angle; }},
+};
+
+bool measure_changed(const std::optional<double>& before, const std::optional<double>& now)
+{
+    return now && !(before && same(*before, *now));
+}
+
 std::string new_screen_table(const ScreenConfig& screen, bool primary, const std::string& eol)
 {
     std::string text = eol + "[[screen]]" + eol;
@@ -189,6 +208,11 @@ std::optional<std::string> edited_config_text(const ConfigSource& source, const 
                 if (changed(field) && !set(source.screens[i], field.key, field_text(field, screen)))
                     return std::nullopt;
             }
+            for (const Measure& m : monitor_fields) {
+                if (measure_changed(m.get(*before), m.get(screen)) &&
+                    !set(source.screens[i], m.key, toml_number_text(*m.get(screen))))
+                    return std::nullopt;
+            }
             continue;
         }
         // A screen no table gave (the default one of a file without screens):
@@ -199,6 +223,24 @@ std::optional<std::string> edited_config_text(const ConfigSource& source, const 
             return std::nullopt;
         editor.append(new_screen_table(screen, i == 0, editor.eol()));
     }
+    const std::pair<const char*, std::optional<double> RigKeys::*> rig_fields[] = {
+        {"eye_distance", &RigKeys::eye_distance}, {"eye_x", &RigKeys::eye_x}, {"eye_y", &RigKeys::eye_y}};
+    std::string new_rig;
+    for (const auto& [key, member] : rig_fields) {
+        if (!measure_changed(as_loaded.rig.*member, now.rig.*member))
+            continue;
+        std::string value = toml_number_text(*(now.rig.*member));
+        if (source.rig) {
+            if (!set(*source.rig, key, value))
+                return std::nullopt;
+        } else {
+            if (source.root.values.count("rig") != 0)
+                return std::nullopt;  // "rig" is there but no table we could edit
+            new_rig += std::string(key) + " = " + value + editor.eol();
+        }
+    }
+    if (!new_rig.empty())
+        editor.append(editor.eol() + "[rig]" + editor.eol() + new_rig);
     std::string out = editor.apply(text);
     return out;
 }

@@ -37,6 +37,7 @@ struct ConfigSource {
     std::string text;                // the file's bytes as read
     TableSpot root;
     std::vector<TableSpot> screens;  // the record's screens, in the record's order
+    std::optional<TableSpot> rig;    // the [rig] table, when the file has one
     bool can_add_screens = false;    // the file names no screen array, so [[screen]] tables may follow
     std::string array_key;           // "screen" or "camera", where the screens came from
 };

@@ -13,18 +13,22 @@
 
 namespace {
 
-// The current screen's camera: identities outside the passes.
-glm::mat4 screen_turn(const FrameState& frame, const GameDevice& game)
+glm::mat4 turn_of(const FrameState& frame, const GameDevice& game, std::size_t index)
 {
-    if (!frame.in_screen_pass || !frame.current_screen)
-        return glm::mat4(1.0f);
-    auto index = std::size_t(*frame.current_screen);
     const ResolvedScreens& screens = game.screens;
     const ScreenConfig& screen = screens.screens[index];
     float yaw = screens.rig.on ? rig_screen_yaw(screens.rig, screens.screens, index)
                                : screen_yaw(screen.angle, screens.yaw_offset[index], int32_t(index));
     glm::mat4 rotation = yaw_rotation(yaw, mode_view_adjustment(frame.game_mode));
     return screen_shift(screen.translatex, screen.translatey, screen.translatez) * rotation;
+}
+
+// The current screen's camera: identities outside the passes.
+glm::mat4 screen_turn(const FrameState& frame, const GameDevice& game)
+{
+    if (!frame.in_screen_pass || !frame.current_screen)
+        return glm::mat4(1.0f);
+    return turn_of(frame, game, std::size_t(*frame.current_screen));
 }
 
 // Once per solution: whether the monitors now size the pictures, or why not.
@@ -41,6 +45,13 @@ void report_rig(ResolvedRig& rig)
 }
 
 }  // namespace
+
+glm::mat4 screen_camera(const FrameState& frame, const GameDevice& game, std::size_t index)
+{
+    if (index >= game.screens.screens.size())
+        return glm::mat4(0.0f);
+    return frame.screen_projections[index] * turn_of(frame, game, index);
+}
 
 void set_game_mode(FrameState& frame, int32_t mode)
 {

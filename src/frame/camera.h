@@ -12,6 +12,10 @@ bool camera_available(const FrameState& frame);
 // The products for the current state, recomputed only when it changed.
 const CameraProducts& camera_products(FrameState& frame, const GameDevice& game);
 
+// Screen index's camera as its picture was drawn: its projection times its
+// turn, applied to the driver's view space.
+glm::mat4 screen_camera(const FrameState& frame, const GameDevice& game, std::size_t index);
+
 // Rebuilds the projection table and the side screens' yaw from the host's field
 // of view, then widens the host's own view outside BTB stages.
 void update_projections(Session& s, GameDevice& game, HostGame& host_game);

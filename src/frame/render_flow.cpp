@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "frame/calibration.h"
 #include "frame/camera.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"
@@ -234,7 +235,10 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
             if (game == nullptr || !game->ready())
                 return unhooked();
             FrameState& frame = s.frame;
-            compose(*game, s.present_shared);
+            // The overlay is drawn over the composition: while it is shown
+            // (and in the frame that hides it) no screen keeps last frame's.
+            compose(*game, s.present_shared || s.calibration.state.on);
+            run_calibration(s, *game);
             called_on = true;
             HRESULT result = present_down_the_chain(frame, *game);
             // The host starts its next frame on its own targets: those it had

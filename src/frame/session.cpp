@@ -42,6 +42,12 @@ void GameDevice::release_resources() noexcept
             (*surface)->Release();
         *surface = nullptr;
     }
+    if (overlay_state != nullptr)
+        overlay_state->Release();  // a Reset requires every state block released
+    overlay_state = nullptr;
+    if (overlay_vertices != nullptr)
+        overlay_vertices->Release();
+    overlay_vertices = nullptr;
 }
 
 // Before the device exists, after a failed Reset, or while the device is lost,

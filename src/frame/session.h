@@ -18,6 +18,7 @@
 
 #include "core/config.h"
 #include "core/layout.h"
+#include "frame/calibration_state.h"
 #include "host/host_layout.h"
 #include "host/rbr_rx.h"
 
@@ -71,6 +72,8 @@ public:
     UINT host_width = 0, host_height = 0;              // the size the host asked for
     UINT handed_width = 0, handed_height = 0;          // the composed size we wrote back in its place
     VertexShaderRecords vertex_shaders;
+    IDirect3DStateBlock9* overlay_state = nullptr;     // the device's state around the alignment overlay, once shown
+    IDirect3DVertexBuffer9* overlay_vertices = nullptr;  // the overlay's triangles, written when they change
 };
 
 // Products of the current camera, combined once per pass or projection change,
@@ -136,6 +139,7 @@ struct Session {
     // Another program's code runs under our Present hook (it may draw into the
     // output): every screen is copied every frame.
     bool present_shared = false;
+    Calibration calibration;  // live calibration: the keys, the alignment overlay
 
     // The game device when self is it; null for any other device.
     GameDevice* game_device(IDirect3DDevice9* self) const

@@ -82,6 +82,22 @@ TEST(Scenario, FrameStatementsFromArgumentsAndFile)
     EXPECT_EQ(s.frame_changes[5].btb, 1);
 }
 
+TEST(Scenario, KeyboardKeysByName)
+{
+    Scenario s = parse_ok({"frames=6", "@1:tap=ctrl+f9", "@2:press=ctrl+shift+add", "@4:release=ctrl+shift+add",
+                           "@5:foreground=other"});
+    using Codes = std::vector<unsigned char>;
+    EXPECT_EQ(s.frame_changes[1].tap, (Codes{0x11, 0x78}));
+    EXPECT_EQ(s.frame_changes[2].press, (Codes{0x11, 0x10, 0x6B}));
+    EXPECT_EQ(s.frame_changes[4].release, (Codes{0x11, 0x10, 0x6B}));
+    EXPECT_TRUE(s.frame_changes[3].press.empty()) << "held, not pressed again";
+    EXPECT_EQ(s.frame_changes[5].foreground, "other");
+    EXPECT_EQ(virtual_key_named("pagedown"), 0x22);
+    EXPECT_EQ(virtual_key_named("k"), 'K');
+    EXPECT_EQ(virtual_key_named("f12"), 0x7B);
+    EXPECT_EQ(virtual_key_named("f13"), 0);
+}
+
 TEST(Scenario, BadStatementsAreRefusedWithAReason)
 {
     const struct {
@@ -98,6 +114,9 @@ TEST(Scenario, BadStatementsAreRefusedWithAReason)
         {{"resolution=640"}, "bad value"},
         {{"@x:fov=1"}, "bad frame prefix"},
         {{"scenario=missing.txt"}, "cannot read scenario file"},
+        {{"@1:tap=ctrl+hyper"}, "bad value"},
+        {{"@1:press="}, "bad value"},
+        {{"@1:foreground=desktop"}, "bad value"},
     };
     for (const auto& c : cases) {
         Scenario s;

@@ -81,6 +81,19 @@ class ExitStatus(Files):
         self.assertIn('warning: line 7: screen 1: unknown key "foo"', out)
 
 
+    def test_calibration_keys_in_force_and_unknown_names(self):
+        keys = CLEAN + '[calibration]\ntoggle = "Alt+F5"\nsave = "Ctrl+F13"\n'
+        code, out, _ = run("check", self.file("keys.toml", keys))
+        self.assertEqual(code, 1, out)
+        self.assertIn("calibration keys: toggle Alt+F5, next Ctrl+PageDown, previous Ctrl+PageUp, "
+                      "increase Ctrl+Add, decrease Ctrl+Subtract, increase_coarse Ctrl+Shift+Add, "
+                      "decrease_coarse Ctrl+Shift+Subtract, save Ctrl+F11, undo Ctrl+F8\n", out)
+        self.assertIn("warning: line 9: \"save\" = 'Ctrl+F13' names a key the plugin does not know; "
+                      "the plugin uses Ctrl+F11", out)
+        _, jout, _ = run("check", self.file("keys.toml", keys), "--json")
+        self.assertEqual(json.loads(jout)["calibration_keys"]["toggle"], "Alt+F5")
+
+
 class Json(Files):
     def test_same_report_as_text(self):
         for text in (CLEAN, WARNINGS, BROKEN):

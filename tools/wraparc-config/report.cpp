@@ -147,6 +147,11 @@ std::string report_text(const CheckReport& r)
     out += "switches: anti_alias_center_screen_only " + bool_text(r.config.anti_alias_center_screen_only) +
            ", side_monitors_half_hz " + bool_text(r.config.side_monitors_half_hz) +
            ", side_monitors_half_hz_btb_only " + bool_text(r.config.side_monitors_half_hz_btb_only) + "\n";
+    out += "calibration keys:";
+    for (std::size_t i = 0; i < calibration_action_count; ++i)
+        out += std::string(i == 0 ? " " : ", ") + std::string(action_name(CalibrationAction(i))) + " " +
+               binding_text(r.config.calibration.keys[i]);
+    out += "\n";
     for (const Warning& w : r.warnings)
         out += warning_line(w) + "\n";
     if (r.status != CheckStatus::unusable)
@@ -205,6 +210,11 @@ std::string report_json(const CheckReport& r)
     } else {
         out += "  \"output\": null,\n  \"window\": null,\n  \"switches\": null,\n";
     }
+    out += "  \"calibration_keys\": {";
+    for (std::size_t i = 0; i < calibration_action_count; ++i)
+        out += std::string(i == 0 ? "" : ", ") + json_string(std::string(action_name(CalibrationAction(i)))) + ": " +
+               json_string(binding_text(r.config.calibration.keys[i]));
+    out += "},\n";
     out += rig_json(r);
     out += "  \"warnings\": [";
     for (std::size_t i = 0; i < r.warnings.size(); ++i) {

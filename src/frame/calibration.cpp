@@ -1,0 +1,145 @@
+#include "frame/calibration.h"
+
+#include <cmath>
+
+#include <windows.h>
+
+#include "frame/alignment_overlay.h"
+#include "log/log.h"
+
+namespace {
+
+// Where the plugin reads its file (the game's folder is the current one).
+constexpr const char* config_path = "Plugins\\Wraparc.toml";
+
+bool held(uint8_t key)
+{
+    return (GetAsyncKeyState(key) & 0x8000) != 0;
+}
+
+// The modifiers, read once a frame and only once a bound key is down.
+struct Modifiers {
+    bool read = false, ctrl = false, shift = false, alt = false;
+    void get()
+    {
+        if (read)
+            return;
+        read = true;
+        ctrl = held(vk_control), shift = held(vk_shift), alt = held(vk_menu);
+    }
+};
+
+// The key with exactly its modifiers: Ctrl+Add is not Ctrl+Shift+Add.
+bool binding_held(const KeyBinding& b, Modifiers& m)
+{
+    if (b.key == 0 || !held(b.key))
+        return false;
+    m.get();
+    return m.ctrl == b.ctrl && m.shift == b.shift && m.alt == b.alt;
+}
+
+void set_status(CalibrationState& state, std::string text, bool error)
+{
+    state.status = std::move(text);
+    state.status_is_error = error;
+}
+
+void save_tuned_values(Session& s, CalibrationState& state)
+{
+    // Only the tuned values: a switch changed in the menu and not saved there stays unsaved.
+    Config to_save = s.file.config;
+    copy_tuned_values(s.config, to_save);
+    if (!s.file.save_refusal.empty()) {
+        debug_log("Calibration: not saved: " + s.file.save_refusal);
+        set_status(state, "NOT SAVED: WRAPARC.TOML DID NOT LOAD", true);
+        return;
+    }
+    if (!save_config_in_place(s.file, to_save, config_path)) {
+        debug_log("Calibration: could not write Wraparc.toml; the tuned values stay in force");
+        set_status(state, "COULD NOT WRITE WRAPARC.TOML", true);
+        return;
+    }
+    copy_tuned_values(s.config, s.saved_config);
+    debug_log("Calibration: the tuned values are saved in Wraparc.toml");
+    set_status(state, "SAVED IN WRAPARC.TOML", false);
+}
+
+void step_selected(Session& s, GameDevice& game, Calibration& c, double direction, bool coarse)
+{
+    if (c.list.count == 0)
+        return;
+    const Tunable& t = c.list.items[c.state.selected];
+    double value = tuned_value(s.config, game.screens, t) + direction * tuning_step(t.key, coarse);
+    value = std::round(value * 1e6) / 1e6;  // steps of tenths stay tenths in the file
+    if (!set_tuned_value(s.config, t, value))
+        set_status(c.state, std::string(tuned_key_label(t.key)) + " AT ITS LIMIT", true);
+    else
+        c.state.status.clear();
+}
+
+void act(Session& s, GameDevice& game, CalibrationAction action)
+{
+    Calibration& c = s.calibration;
+    CalibrationState& state = c.state;
+    std::size_t count = c.list.count;
+    switch (action) {
+    case CalibrationAction::toggle:
+        state.on = !state.on;
+        state.status.clear();
+        break;
+    case CalibrationAction::next:
+        if (count > 0)
+            state.selected = (state.selected + 1) % count;
+        break;
+    case CalibrationAction::previous:
+        if (count > 0)
+            state.selected = (state.selected + count - 1) % count;
+        break;
+    case CalibrationAction::increase: step_selected(s, game, c, 1, false); break;
+    case CalibrationAction::decrease: step_selected(s, game, c, -1, false); break;
+    case CalibrationAction::increase_coarse: step_selected(s, game, c, 1, true); break;
+    case CalibrationAction::decrease_coarse: step_selected(s, game, c, -1, true); break;
+    case CalibrationAction::save: save_tuned_values(s, state); break;
+    case CalibrationAction::undo:
+        copy_tuned_values(s.file.config, s.config);
+        set_status(state, "UNDONE: THE VALUES OF WRAPARC.TOML", false);
+        break;
+    }
+    ++state.generation;
+}
+
+}  // namespace
+
+void run_calibration(Session& s, GameDevice& game)
+{
+    Calibration& c = s.calibration;
+    CalibrationState& state = c.state;
+    const CalibrationKeys& keys = s.config.calibration;
+    // While the overlay is off only its own key is read: nothing else is done.
+    std::size_t actions = state.on ? calibration_action_count : 1;
+    Modifiers modifiers;
+    bool pressed[calibration_action_count] = {};
+    bool any = false;
+    for (std::size_t i = 0; i < actions; ++i) {
+        bool down = binding_held(keys.keys[i], modifiers);
+        pressed[i] = down && !state.was_down[i];
+        state.was_down[i] = down;
+        any = any || pressed[i];
+    }
+    if (any && GetForegroundWindow() == game.window) {
+        list_tunables(game.screens, c.list);
+        if (state.selected >= c.list.count)
+            state.selected = 0;
+        for (std::size_t i = 0; i < actions; ++i) {
+            // The toggle first: the keys that tune act only while the overlay is on.
+            if (pressed[i] && (i == 0 || state.on))
+                act(s, game, CalibrationAction(i));
+        }
+    }
+    if (!state.on)
+        return;
+    list_tunables(game.screens, c.list);
+    if (state.selected >= c.list.count)
+        state.selected = 0;
+    draw_alignment_overlay(s, game);
+}
