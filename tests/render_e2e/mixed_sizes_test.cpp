@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "render_runs.h"
 
@@ -22,21 +21,13 @@ constexpr int post_row = 170;  // above the horizon at 180: posts against the sk
 
 double hfov() { return horizontal_fov(fov, width, height); }
 
-std::string marker_statement()
-{
-    char text[64];
-    double half = hfov() / 2 / degrees;
-    std::snprintf(text, sizeof text, "markers=%.6f,%.6f", -half, half);
-    return text;
-}
-
 const SimhostResult& mixed()
 {
     static const SimhostResult result = [] {
         SimhostRun run;
         run.name = "mixed";
         run.config = config_text({{centre_x, 0, 0, 0}, {0, left_y, left_w, left_h}, {right_x, 0, right_w, height}});
-        run.statements = {"frames=3", marker_statement()};
+        run.statements = {"frames=3", edge_markers(hfov())};
         return run_simhost(run);
     }();
     return result;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -58,6 +59,16 @@ inline double vertical_fov(double fov_degrees) { return fov_degrees / (4.0 / 3.0
 inline double horizontal_fov(double fov_degrees, int width, int height)
 {
     return 2.0 * std::atan(std::tan(vertical_fov(fov_degrees) / 2.0) * width / height);
+}
+
+// The simhost statement that stands a marker at each edge of a centre
+// picture of this horizontal field of view (radians).
+inline std::string edge_markers(double hfov_radians)
+{
+    char text[64];
+    double half = hfov_radians / 2 / degrees;
+    std::snprintf(text, sizeof text, "markers=%.6f,%.6f", -half, half);
+    return text;
 }
 
 // cot(v / 2): the vertical scale of a projection for vertical fov v.

@@ -4,8 +4,6 @@
 // its scene lands on the centre screen only.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "render_runs.h"
 
 namespace {
@@ -19,14 +17,6 @@ constexpr int marker_row = 145;  // markers stand taller than the posts
 
 double hfov() { return horizontal_fov(fov, width, height); }
 
-std::string marker_statement()
-{
-    char text[64];
-    double half = hfov() / 2 / degrees;
-    std::snprintf(text, sizeof text, "markers=%.6f,%.6f", -half, half);
-    return text;
-}
-
 // Centre at 640, screen 1 at 0, screen 2 at 1280: the picture holds all three.
 const SimhostResult& at_rest()
 {
@@ -34,7 +24,7 @@ const SimhostResult& at_rest()
         SimhostRun run;
         run.name = "seams";
         run.config = config_text(side_by_side(0, width));
-        run.statements = {"frames=3", marker_statement()};
+        run.statements = {"frames=3", edge_markers(hfov())};
         return run_simhost(run);
     }();
     return result;
