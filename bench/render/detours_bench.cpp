@@ -172,6 +172,44 @@ void direct3d_costs(IDirect3DDevice9* dev)
              RECT dest = {(i % 3) * width, 0, (i % 3 + 1) * width, height};
              dev->StretchRect(session().device->screen_targets[std::size_t(i % 3)].surface, &source, back_buffer, &dest, D3DTEXF_NONE);
          }));
+    // A side screen at render_scale 0.5: a quarter of the pixels, stretched up.
+    RECT half = {0, 0, width / 2, height / 2};
+    for (D3DTEXTUREFILTERTYPE filter : {D3DTEXF_LINEAR, D3DTEXF_POINT}) {
+        line(filter == D3DTEXF_LINEAR ? "StretchRect of a half-size part, stretched (linear)"
+                                      : "StretchRect of a half-size part, stretched (point)",
+             device_us(query, [&](int i) {
+                 RECT dest = {(i % 3) * width, 0, (i % 3 + 1) * width, height};
+                 dev->StretchRect(session().device->screen_targets[std::size_t(i % 3)].surface, &half, back_buffer,
+                                  &dest, filter);
+             }));
+    }
+    IDirect3DTexture9* scaled = nullptr;
+    if (SUCCEEDED(dev->CreateTexture(width / 2, height / 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                     D3DPOOL_DEFAULT, &scaled, nullptr))) {
+        struct TexturedVertex {
+            float x, y, z, rhw, u, v;
+        };
+        const TexturedVertex textured[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0}, {width - 0.5f, -0.5f, 0.5f, 1, 1, 0},
+                                            {-0.5f, height - 0.5f, 0.5f, 1, 0, 1},
+                                            {width - 0.5f, height - 0.5f, 0.5f, 1, 1, 1}};
+        dev->SetRenderTarget(0, back_buffer);
+        dev->SetDepthStencilSurface(nullptr);
+        dev->SetVertexShader(nullptr);
+        dev->SetPixelShader(nullptr);
+        dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+        dev->SetTexture(0, scaled);
+        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        line("the same drawn as a textured quad (linear)", device_us(query, [&](int) {
+                 dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, textured, sizeof(TexturedVertex));
+             }));
+        dev->SetTexture(0, nullptr);
+        dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        scaled->Release();
+    }
     // A screen-sized quad stands in for a pass's drawing: a copy right after
     // it waits for that drawing, which a copy of an idle target does not.
     struct Vertex {

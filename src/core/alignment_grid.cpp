@@ -11,7 +11,7 @@ namespace {
 constexpr double degrees = std::numbers::pi / 180.0;
 constexpr double elevation_limit = 85.0;   // lines stop short of the poles, where azimuths meet
 constexpr double azimuth_sample = 2.0;     // degrees between the points of an elevation line
-constexpr double elevation_sample = 5.0;   // and of an azimuth line (straight on any flat picture)
+constexpr double elevation_sample = 5.0;   // and of an azimuth line: where it leaves the camera's front
 constexpr uint32_t panel_colour = 0xB0000000u;
 
 // Liang-Barsky: the part of a-b inside the box, if any.
@@ -70,6 +70,27 @@ void add_line(int samples, PointAt point_at, double width, const PixelRect& box,
     }
 }
 
+// A line that is straight on the picture (the projection of a great circle
+// through the zenith): one segment for each run of points before the camera.
+template <typename PointAt>
+void add_straight_line(int samples, PointAt point_at, double width, const PixelRect& box, uint32_t colour,
+                       OverlayVertices& out)
+{
+    std::optional<glm::dvec2> first, last;
+    for (int i = 0; i <= samples + 1; ++i) {
+        std::optional<glm::dvec2> next = i <= samples ? point_at(i) : std::nullopt;
+        if (next) {
+            if (!first)
+                first = next;
+            last = next;
+            continue;
+        }
+        if (first && *last != *first)
+            add_segment(*first, *last, width, box, colour, out);
+        first.reset();
+    }
+}
+
 }  // namespace
 
 void OverlayVertices::quad(glm::dvec2 a, glm::dvec2 b, glm::dvec2 c, glm::dvec2 d, uint32_t colour)
@@ -118,9 +139,9 @@ void add_grid(const glm::mat4& camera, const ScreenMapping& mapping, OverlayVert
         double azimuth = k * grid_spacing_degrees;
         double width = k % thick_every == 0 ? thick_line_px : thin_line_px;
         int samples = int(std::lround(2 * elevation_limit / elevation_sample));
-        add_line(samples,
-                 [&](int i) { return grid_point(camera, mapping, azimuth, -elevation_limit + i * elevation_sample); },
-                 width, box, azimuth_line_colour, out);
+        add_straight_line(
+            samples, [&](int i) { return grid_point(camera, mapping, azimuth, -elevation_limit + i * elevation_sample); },
+            width, box, azimuth_line_colour, out);
     }
     for (int k = -rows; k <= rows; ++k) {
         double elevation = k * grid_spacing_degrees;
