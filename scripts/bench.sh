@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 : "${BUILD:=build}"
 source scripts/wine-env.sh
+wine_temp_cleared
 # llvmpipe rasterises different targets side by side on its threads, which
 # flatters extra passes; with one thread work adds up as on one GPU queue.
 export LP_NUM_THREADS=1
