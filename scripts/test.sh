@@ -16,16 +16,16 @@ wine_temp_cleared
 for ((i = 0; i < jobs; i++)); do
   [ -f "$WINEPREFIX-$i/system.reg" ] || cp -al "$WINEPREFIX" "$WINEPREFIX-$i"
 done
-spec=$BUILD/ctest-resources.json
+# Where ctest finds them, as an absolute path: ctest runs in the build folder.
+resources=$(cd "$BUILD" && pwd)/ctest-resources.json
 {
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"wineprefix": ['
   for ((i = 0; i < jobs; i++)); do printf '%s{"id": "%d", "slots": 1}' "$([ $i = 0 ] || echo ', ')" "$i"; done
   printf ']}]}\n'
-} >"$spec"
-spec=$(cd "$(dirname "$spec")" && pwd)/$(basename "$spec")
+} >"$resources"
 # The build's own prefix's server and services start with the first Wine
 # process and keep its output open; started here, they do not make ctest
 # wait on a test that calls Wine.
 scripts/with-xvfb.sh bash -c 'wineserver -p && wine cmd /c exit >/dev/null 2>&1 </dev/null;
   exec ctest --test-dir "$0" --output-on-failure --timeout 600 -j "$1" --resource-spec-file "$2" "${@:3}"' \
-  "$BUILD" "$jobs" "$spec" "$@"
+  "$BUILD" "$jobs" "$resources" "$@"

@@ -4,6 +4,7 @@
 
 #include "host_runtime.h"
 #include "observations.h"
+#include "vtable_slot.h"
 
 namespace {
 
@@ -42,19 +43,6 @@ HRESULT WINAPI limited_reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* p)
     return real_reset(device, p);
 }
 
-template <typename Fn>
-bool replace_slot(void* object, int slot, Fn replacement, Fn& original)
-{
-    void** table = *static_cast<void***>(object);
-    DWORD old = 0;
-    if (!VirtualProtect(&table[slot], sizeof(void*), PAGE_READWRITE, &old))
-        return false;
-    original = reinterpret_cast<Fn>(table[slot]);
-    table[slot] = reinterpret_cast<void*>(replacement);
-    VirtualProtect(&table[slot], sizeof(void*), old, &old);
-    return true;
-}
-
 }  // namespace
 
 bool install_driver_limit(UINT max_width)
@@ -76,8 +64,8 @@ bool install_driver_limit(UINT max_width)
     IDirect3DDevice9* device = nullptr;
     bool ok = SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                           D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device)) &&
-              replace_slot(d3d, create_device_slot, &limited_create_device, real_create_device) &&
-              replace_slot(device, reset_slot, &limited_reset, real_reset);
+              replace_vtable_slot(d3d, create_device_slot, &limited_create_device, real_create_device) &&
+              replace_vtable_slot(device, reset_slot, &limited_reset, real_reset);
     if (device != nullptr)
         device->Release();
     d3d->Release();

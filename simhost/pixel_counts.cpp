@@ -6,6 +6,7 @@
 
 #include "host_runtime.h"
 #include "observations.h"
+#include "vtable_slot.h"
 
 namespace {
 
@@ -84,26 +85,13 @@ HRESULT WINAPI counting_clear(IDirect3DDevice9* d, DWORD rect_count, const D3DRE
     return real_clear(d, rect_count, rects, flags, colour, z, stencil);
 }
 
-template <typename Fn>
-bool patch(void** table, int slot, Fn counter, Fn& real)
-{
-    DWORD old = 0;
-    if (!VirtualProtect(&table[slot], sizeof(void*), PAGE_READWRITE, &old))
-        return false;
-    real = reinterpret_cast<Fn>(table[slot]);
-    table[slot] = reinterpret_cast<void*>(counter);
-    VirtualProtect(&table[slot], sizeof(void*), old, &old);
-    return true;
-}
-
 }  // namespace
 
 bool start_pixel_counts()
 {
-    void** table = *reinterpret_cast<void***>(host.device);
-    return patch(table, present_slot, &counting_present, real_present) &&
-           patch(table, stretch_rect_slot, &counting_stretch_rect, real_stretch_rect) &&
-           patch(table, clear_slot, &counting_clear, real_clear);
+    return replace_vtable_slot(host.device, present_slot, &counting_present, real_present) &&
+           replace_vtable_slot(host.device, stretch_rect_slot, &counting_stretch_rect, real_stretch_rect) &&
+           replace_vtable_slot(host.device, clear_slot, &counting_clear, real_clear);
 }
 
 void record_pixel_counts()

@@ -108,6 +108,14 @@ void act(Session& s, GameDevice& game, CalibrationAction action)
     ++state.generation;
 }
 
+// The values the screens in force offer, the selection kept within them.
+void list_for(const GameDevice& game, Calibration& c)
+{
+    list_tunables(game.screens, c.list);
+    if (c.state.selected >= c.list.count)
+        c.state.selected = 0;
+}
+
 }  // namespace
 
 void run_calibration(Session& s, GameDevice& game)
@@ -127,9 +135,7 @@ void run_calibration(Session& s, GameDevice& game)
         any = any || pressed[i];
     }
     if (any && GetForegroundWindow() == game.window) {
-        list_tunables(game.screens, c.list);
-        if (state.selected >= c.list.count)
-            state.selected = 0;
+        list_for(game, c);
         for (std::size_t i = 0; i < actions; ++i) {
             // The toggle first: the keys that tune act only while the overlay is on.
             if (pressed[i] && (i == 0 || state.on))
@@ -138,8 +144,6 @@ void run_calibration(Session& s, GameDevice& game)
     }
     if (!state.on)
         return;
-    list_tunables(game.screens, c.list);
-    if (state.selected >= c.list.count)
-        state.selected = 0;
+    list_for(game, c);
     draw_alignment_overlay(s, game);
 }
