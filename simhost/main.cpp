@@ -273,6 +273,10 @@ int main(int argc, char** argv)
         fail(exit_direct3d, "cannot load d3d9.dll");
     if (s.driver_max_width > 0 && !install_driver_limit(s.driver_max_width))
         fail(exit_direct3d, "cannot install the driver limit");
+    if (!s.driver_target_textures && !install_texture_target_refusal())
+        fail(exit_direct3d, "cannot install the driver's texture refusal");
+    if (s.count_pixels && !start_clear_counts())
+        fail(exit_direct3d, "cannot count the device's clears");
     if (s.hedgehog && !load_engine_module())
         fail(exit_sibling, "HedgeHog3D.dll missing or its code bytes are not at RVA 0x67254");
     if (s.rbr_rx && !load_rx_module())

@@ -59,6 +59,7 @@ struct Scenario {
     unsigned interval = 0x80000000u; // PresentationInterval: immediate, default (0), one, two
     bool framed_window = false;      // WS_OVERLAPPEDWINDOW, client area of the game's size
     unsigned driver_max_width = 0;   // a driver refusing CreateDevice and Reset wider than this (0: none)
+    bool driver_target_textures = true;  // false: a driver that makes no render-target textures
     std::string overlay = "none";    // FrameCounter.dll hooks Present: before the game's device, or after it
     bool fpu_preserve = false;       // the game creates its device without D3DCREATE_FPU_PRESERVE
     bool bad_device = false;         // ask for an adapter that does not exist, so CreateDevice fails
@@ -70,7 +71,7 @@ struct Scenario {
     bool capture = true;
     int settle_ms = 150;             // wait before the screen capture
     int scene_calls = 1;             // scene-render calls per frame, all into the game's own target
-    int scene_weight = 1;            // copies of the stage each scene-render call draws, as a heavier scene
+    int scene_weight = 1;            // copies of the stage each scene-render call draws, as a heavier scene (0: none)
     bool record_calls = true;        // transform and vs_constants lines (off for timing runs)
     bool rx_hands_host_target = false;  // rx_surface=host: rbr_rx is handed the game's back buffer
     bool scene_before_device = false;   // one scene-render call before CreateDevice

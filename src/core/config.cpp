@@ -155,6 +155,7 @@ private:
     ScreenConfig read_screen(const toml::table& table, int32_t screen);
     std::optional<double> read_measure(const toml::table& table, std::string_view key, int32_t screen);
     double read_render_scale(const toml::table& table, int32_t screen);
+    ScaleFilter read_scale_filter(const toml::table& table, int32_t screen);
     RigKeys read_rig(const toml::table& root);
     CalibrationKeys read_calibration(const toml::table& root);
     TableSpot spot_of(const toml::table& table, bool root);
@@ -298,6 +299,7 @@ ScreenConfig Reader::read_screen(const toml::table& table, int32_t screen)
         known.push_back(rule.key);
     known.insert(known.end(), std::begin(monitor_keys), std::end(monitor_keys));
     known.push_back("render_scale");
+    known.push_back("scale_filter");
     for (auto&& [key, node] : table) {
         if (std::find(known.begin(), known.end(), key.str()) == known.end())
             note(int32_t(key.source().begin.line), screen, key.str(),
@@ -322,7 +324,25 @@ ScreenConfig Reader::read_screen(const toml::table& table, int32_t screen)
     for (std::size_t i = 0; i < std::size(monitor_keys); ++i)
         *measures[i] = read_measure(table, monitor_keys[i], screen);
     s.render_scale = read_render_scale(table, screen);
+    s.scale_filter = read_scale_filter(table, screen);
     return s;
+}
+
+// "linear" or "point" (in any case), else linear.
+ScaleFilter Reader::read_scale_filter(const toml::table& table, int32_t screen)
+{
+    const toml::node* node = table.get("scale_filter");
+    if (node == nullptr)
+        return ScaleFilter::linear;
+    std::optional<std::string_view> name = node->value<std::string_view>();
+    std::optional<ScaleFilter> filter = name ? scale_filter_named(*name) : std::nullopt;
+    if (filter)
+        return *filter;
+    add(DiagnosticKind::replaced, line_of(*node), screen, "scale_filter",
+        quoted("scale_filter") + " = " + value_text(*node) +
+            (name ? " is neither \"linear\" nor \"point\"" : " is " + type_name(*node) + ", not a string") +
+            "; the plugin uses \"linear\"");
+    return ScaleFilter::linear;
 }
 
 // A scale the targets can take, else full size.

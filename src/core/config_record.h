@@ -26,6 +26,12 @@ struct RigKeys {
     friend bool operator==(const RigKeys&, const RigKeys&) = default;
 };
 
+// How a scaled screen's picture is stretched into its place.
+enum class ScaleFilter : uint8_t {
+    linear,  // bilinear: smooth, the default
+    point,   // nearest texel: sharp blocks, a little cheaper
+};
+
 // The file's values only: what the plugin derives from them for a device
 // (completed sizes, yaw) is a ResolvedScreens (layout.h).
 struct ScreenConfig {
@@ -41,6 +47,7 @@ struct ScreenConfig {
     double angle = 0;       // degrees, extra yaw
     double fov = 0;         // radians, added to the host's vertical field of view
     double render_scale = 1;  // the targets' size over the screen's, 0.25 to 1
+    ScaleFilter scale_filter = ScaleFilter::linear;  // stretching a scaled screen's picture
     MonitorKeys monitor{};  // the monitor's measurements, for a rig
 
     friend bool operator==(const ScreenConfig&, const ScreenConfig&) = default;

@@ -34,6 +34,7 @@ void install_device_hooks(IDirect3DDevice9* created)
     install_once(method_address(created, draw_primitive_slot), &hooked_draw_primitive, draw_primitive_hook);
     install_once(method_address(created, reset_slot), &hooked_reset, reset_hook);
     install_once(method_address(created, get_back_buffer_slot), &hooked_get_back_buffer, get_back_buffer_hook);
+    install_once(method_address(created, clear_slot), &hooked_clear, clear_hook);
 }
 
 // Overlays and capture programs make throwaway devices of their own, on

@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string hex(const void* p)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)));
-    return text;
-}
-
 // Multisampling costs most on the side screens, which the switch spares. A
 // scaled screen gets none: StretchRect resolves a multisampled surface only
 // at its own size, not stretched.
@@ -38,19 +31,40 @@ void cooperate_with_rbr_rx(Session& s, HWND focus_window)
     hook_scope(focus_window, [&] { install_once(function, &hooked_rx_render_target, rx_render_target_hook); });
 }
 
-// Creates both surfaces of one screen into the two slots; true when both were made.
-bool create_render_target(IDirect3DDevice9* device, IDirect3DSurface9** surface, IDirect3DSurface9** depth_surface,
-                          D3DFORMAT format, D3DFORMAT depth_format, D3DMULTISAMPLE_TYPE multisample, uint32_t width,
-                          uint32_t height)
+// A scaled screen's colour target as a render-target texture, drawn into the
+// output as a quad; false when the device makes none (the screen then gets a
+// plain target, stretched by StretchRect).
+bool create_target_texture(IDirect3DDevice9* device, ScreenTarget& target, D3DFORMAT format, uint32_t width,
+                           uint32_t height)
 {
-    debug_log("create_render_target: surface: " + hex(surface) + " depth_surface: " + hex(depth_surface) +
-              " fmt: " + std::to_string(int32_t(format)) + " depth_fmt: " + std::to_string(int32_t(depth_format)) +
-              " msaa: " + std::to_string(int32_t(multisample)) + " w: " + std::to_string(width) +
-              " h: " + std::to_string(height));
-    HRESULT target = device->CreateRenderTarget(width, height, format, multisample, 0, FALSE, surface, nullptr);
-    HRESULT depth =
-        device->CreateDepthStencilSurface(width, height, depth_format, multisample, 0, TRUE, depth_surface, nullptr);
-    if (FAILED(target) || FAILED(depth)) {
+    if (FAILED(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
+                                     &target.texture, nullptr))) {
+        target.texture = nullptr;
+        debug_log("Scaled screen: no render-target texture; its picture is stretched by StretchRect");
+        return false;
+    }
+    if (SUCCEEDED(target.texture->GetSurfaceLevel(0, &target.surface)))
+        return true;
+    target.surface = nullptr;
+    target.texture->Release();
+    target.texture = nullptr;
+    return false;
+}
+
+// Creates both surfaces of one screen; true when both were made.
+bool create_render_target(IDirect3DDevice9* device, ScreenTarget& target, bool as_texture, D3DFORMAT format,
+                          D3DFORMAT depth_format, D3DMULTISAMPLE_TYPE multisample, uint32_t width, uint32_t height)
+{
+    debug_log(std::string("create_render_target: ") + (as_texture ? "texture " : "") + "fmt: " + std::to_string(int32_t(format)) +
+              " depth_fmt: " + std::to_string(int32_t(depth_format)) + " msaa: " + std::to_string(int32_t(multisample)) +
+              " w: " + std::to_string(width) + " h: " + std::to_string(height));
+    HRESULT colour = as_texture && create_target_texture(device, target, format, width, height)
+                         ? D3D_OK
+                         : device->CreateRenderTarget(width, height, format, multisample, 0, FALSE, &target.surface,
+                                                      nullptr);
+    HRESULT depth = device->CreateDepthStencilSurface(width, height, depth_format, multisample, 0, TRUE,
+                                                      &target.depth_surface, nullptr);
+    if (FAILED(colour) || FAILED(depth)) {
         debug_log("D3D initialization failed: CreateRenderTarget");
         return false;
     }
@@ -112,7 +126,8 @@ std::string create_screen_resources(Session& s, GameDevice& game, const D3DPRESE
     for (std::size_t i = 0; i < screens.size(); ++i) {
         ScreenTarget& target = game.screen_targets[i];
         TargetSize size = target_size(screens[i]);
-        if (!create_render_target(game.device, &target.surface, &target.depth_surface, made.BackBufferFormat,
+        // Scaled targets have no multisampling, so they can be textures.
+        if (!create_render_target(game.device, target, scaled(screens[i]), made.BackBufferFormat,
                                   made.AutoDepthStencilFormat, screen_multisample(s.config, screens[i], i, made.MultiSampleType),
                                   size.width, size.height)) {
             game.release_resources();

@@ -35,6 +35,8 @@ void GameDevice::release_resources() noexcept
             target.surface->Release();
         if (target.depth_surface != nullptr)
             target.depth_surface->Release();
+        if (target.texture != nullptr)
+            target.texture->Release();
     }
     screen_targets.clear();
     for (IDirect3DSurface9** surface : {&host_target.surface, &host_target.depth_surface, &output_back_buffer}) {
@@ -42,9 +44,11 @@ void GameDevice::release_resources() noexcept
             (*surface)->Release();
         *surface = nullptr;
     }
-    if (overlay_state != nullptr)
-        overlay_state->Release();  // a Reset requires every state block released
-    overlay_state = nullptr;
+    for (IDirect3DStateBlock9** block : {&overlay_state, &quad_state}) {
+        if (*block != nullptr)
+            (*block)->Release();  // a Reset requires every state block released
+        *block = nullptr;
+    }
     if (overlay_vertices != nullptr)
         overlay_vertices->Release();
     overlay_vertices = nullptr;

@@ -10,12 +10,14 @@
 // CheckDeviceFormatConversion, GetDeviceCaps, GetAdapterMonitor, CreateDevice
 inline constexpr int create_device_slot = 16;
 
-// IDirect3DDevice9: ... TestCooperativeLevel 3 ... Reset 16, Present 17, GetBackBuffer 18 ... SetTransform 44 ...
+// IDirect3DDevice9: ... TestCooperativeLevel 3 ... Reset 16, Present 17, GetBackBuffer 18 ... EndScene 42,
+// Clear 43, SetTransform 44 ...
 // DrawPrimitive 81 ... CreateVertexShader 91, SetVertexShader 92, GetVertexShader 93,
 // SetVertexShaderConstantF 94
 inline constexpr int reset_slot = 16;
 inline constexpr int present_slot = 17;
 inline constexpr int get_back_buffer_slot = 18;
+inline constexpr int clear_slot = 43;
 inline constexpr int set_transform_slot = 44;
 inline constexpr int draw_primitive_slot = 81;
 inline constexpr int create_vertex_shader_slot = 91;
@@ -30,6 +32,8 @@ using PresentFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, const RECT* source,
                                    HWND dest_window_override, const RGNDATA* dirty_region);
 using GetBackBufferFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, UINT swap_chain, UINT index,
                                          D3DBACKBUFFER_TYPE type, IDirect3DSurface9** back_buffer);
+using ClearFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, DWORD rect_count, const D3DRECT* rects, DWORD flags,
+                                 D3DCOLOR colour, float z, DWORD stencil);
 using SetTransformFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, D3DTRANSFORMSTATETYPE state,
                                         const D3DMATRIX* matrix);
 using DrawPrimitiveFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, D3DPRIMITIVETYPE type, UINT start_vertex,
