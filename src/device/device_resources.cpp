@@ -55,13 +55,14 @@ bool create_target_texture(IDirect3DDevice9* device, ScreenTarget& target, D3DFO
 bool create_render_target(IDirect3DDevice9* device, ScreenTarget& target, bool as_texture, D3DFORMAT format,
                           D3DFORMAT depth_format, D3DMULTISAMPLE_TYPE multisample, uint32_t width, uint32_t height)
 {
-    debug_log(std::string("create_render_target: ") + (as_texture ? "texture " : "") + "fmt: " + std::to_string(int32_t(format)) +
-              " depth_fmt: " + std::to_string(int32_t(depth_format)) + " msaa: " + std::to_string(int32_t(multisample)) +
-              " w: " + std::to_string(width) + " h: " + std::to_string(height));
-    HRESULT colour = as_texture && create_target_texture(device, target, format, width, height)
-                         ? D3D_OK
-                         : device->CreateRenderTarget(width, height, format, multisample, 0, FALSE, &target.surface,
-                                                      nullptr);
+    bool texture = as_texture && create_target_texture(device, target, format, width, height);
+    debug_log(std::string("create_render_target: ") + (texture ? "texture " : "") + "fmt: " +
+              std::to_string(int32_t(format)) + " depth_fmt: " + std::to_string(int32_t(depth_format)) +
+              " msaa: " + std::to_string(int32_t(multisample)) + " w: " + std::to_string(width) +
+              " h: " + std::to_string(height));
+    HRESULT colour = texture ? D3D_OK
+                             : device->CreateRenderTarget(width, height, format, multisample, 0, FALSE, &target.surface,
+                                                          nullptr);
     HRESULT depth = device->CreateDepthStencilSurface(width, height, depth_format, multisample, 0, TRUE,
                                                       &target.depth_surface, nullptr);
     if (FAILED(colour) || FAILED(depth)) {
