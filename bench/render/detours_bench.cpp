@@ -240,6 +240,43 @@ void direct3d_costs(IDirect3DDevice9* dev)
     query->Release();
 }
 
+// The Clear hook: what it adds to every clear, and what the clear it answers
+// (the game's of its own target, never shown) would have cost the device.
+void clear_costs(IDirect3DDevice9* dev, GameDevice& game, FrameState& frame)
+{
+    const DWORD all = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+    const D3DRECT pixel = {0, 0, 1, 1};  // one pixel: the call's own cost, hardly the device's
+    auto raw = clear_hook.trampoline;
+    std::printf("Clear, one pixel per call\n");
+    bool in_pass = frame.in_screen_pass;
+    dev->SetRenderTarget(0, game.screen_targets[1].surface);
+    dev->SetDepthStencilSurface(game.screen_targets[1].depth_surface);
+    Figure unhooked = measure([&](int) { raw(dev, 1, &pixel, all, 0, 1.0f, 0); });
+    print("unhooked device method (trampoline)", unhooked, unhooked.ns_per_call);
+    frame.in_screen_pass = true;
+    print("in a pass (passed on)", measure([&](int) { dev->Clear(1, &pixel, all, 0, 1.0f, 0); }),
+          unhooked.ns_per_call);
+    frame.in_screen_pass = false;
+    print("outside the passes, a screen's target bound (passed on)",
+          measure([&](int) { dev->Clear(1, &pixel, all, 0, 1.0f, 0); }), unhooked.ns_per_call);
+    dev->SetRenderTarget(0, game.host_target.surface);
+    dev->SetDepthStencilSurface(game.host_target.depth_surface);
+    print("outside the passes, the game's own target bound (answered)",
+          measure([&](int) { dev->Clear(1, &pixel, all, 0, 1.0f, 0); }), unhooked.ns_per_call);
+    IDirect3DQuery9* query = nullptr;
+    if (SUCCEEDED(dev->CreateQuery(D3DQUERYTYPE_EVENT, &query))) {
+        auto line = [](const char* what, double us) { std::printf("  %-58s %8.1f us\n", what, us); };
+        line("the game's frame-start clear of its own target, unhooked", device_us(query, [&](int) {
+                 raw(dev, 0, nullptr, all, 0, 1.0f, 0);
+             }));
+        line("the same through the hook (answered)", device_us(query, [&](int) {
+                 dev->Clear(0, nullptr, all, 0, 1.0f, 0);
+             }));
+        query->Release();
+    }
+    frame.in_screen_pass = in_pass;
+}
+
 }  // namespace
 
 int main()
@@ -333,6 +370,7 @@ int main()
     frame.in_screen_pass = false;
     print("view outside the passes (passed on)", measure([&](int) { dev->SetTransform(D3DTS_VIEW, view); }),
           transform.ns_per_call);
+    clear_costs(dev, game, frame);
     std::printf("Live calibration at Present, once per frame\n");
     Figure loop = measure([&](int) {});
     print("nothing (the loop alone)", loop, loop.ns_per_call);
