@@ -52,6 +52,9 @@ void GameDevice::release_resources() noexcept
     if (overlay_vertices != nullptr)
         overlay_vertices->Release();
     overlay_vertices = nullptr;
+    if (quad_shader != nullptr)
+        quad_shader->Release();
+    quad_shader = nullptr;
 }
 
 // Before the device exists, after a failed Reset, or while the device is lost,

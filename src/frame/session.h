@@ -80,6 +80,7 @@ public:
     // The device's values of exactly the states the scaled screens' quads
     // set, captured before them and applied after; recorded when first needed.
     IDirect3DStateBlock9* quad_state = nullptr;
+    IDirect3DPixelShader9* quad_shader = nullptr;  // the quads' texture copy, made with their state block
 };
 
 // Products of the current camera, combined once per pass or projection change,
