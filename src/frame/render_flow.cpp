@@ -151,7 +151,7 @@ bool overlapping(const PixelRect& a, const PixelRect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// The output keeps its picture between frames (device_resources.h), so a
+// The output keeps its picture between frames (device/device_creation.h), so a
 // side screen that half rate left out is not copied again: its part still
 // holds its last picture. The centre is copied every frame: the host and
 // the overlays hooked over us draw into it after its pass, or without one.
