@@ -4,12 +4,13 @@
 
 #include <windows.h>
 
+#include "d3d9_slots.h"
+
 namespace {
 
 using PresentFn = HRESULT(WINAPI*)(IDirect3DDevice9*, const RECT*, const RECT*, HWND, const RGNDATA*);
 using Direct3DCreate9Fn = IDirect3D9*(WINAPI*)(UINT);
 
-constexpr int present_slot = 17;  // IUnknown (3), TestCooperativeLevel ... Reset (16), Present
 constexpr int jump_size = 5;
 
 HINSTANCE module = nullptr;

@@ -8,6 +8,7 @@
 #include "hooks/guard.h"
 #include "hooks/hook.h"
 #include "hooks/hook_records.h"
+#include "hooks/threads.h"
 #include "log/log.h"
 
 namespace {
@@ -109,6 +110,7 @@ HRESULT WINAPI hooked_create_device(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE ty
             log_failed_d3d("CreateDevice", result);
         return result;
     }
+    adopt_render_thread();
     const D3DPRESENT_PARAMETERS original = *params;
     Creation made;
     HRESULT result = guarded(

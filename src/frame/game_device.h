@@ -22,7 +22,7 @@ inline constexpr uint32_t recorded_shader_limit = 40;
 // starts afresh (the old pointers may be reused by unrelated objects).
 struct VertexShaderRecords {
     IDirect3DVertexShader9* shaders[recorded_shader_limit] = {};
-    uint32_t count = 0;  // every CreateVertexShader through the hook
+    uint32_t count = 0;  // every shader the host made through the hook
 
     void record(IDirect3DVertexShader9* shader);
     bool is_recorded(const IDirect3DVertexShader9* shader) const;  // plain pointer comparison

@@ -20,8 +20,11 @@
 #include "core/layout.h"
 #include "frame/calibration_state.h"
 #include "frame/game_device.h"
+#include "hooks/threads.h"
+#include "host/camera_block.h"
 #include "host/host_layout.h"
 #include "host/rbr_rx.h"
+#include "host/view_widening.h"
 
 // Products of the current camera, combined once per pass or projection change,
 // so that each rewritten shader upload costs one 4x4 product.
@@ -79,6 +82,8 @@ struct Session {
     Config saved_config;  // as last loaded or saved: the menu's unsaved-changes test
     LoadedConfig file;    // the file as loaded or last saved: where Save edits, or why it may not
     HostAddresses host;
+    CameraChain camera_chain;  // the camera block's kind word, once the host built it
+    ViewWidening widening;     // the engine patch around the host's widening call
     RxPlugin rbr_rx;
     std::unique_ptr<GameDevice> device;  // the game's device, once created
     FrameState frame;
@@ -88,10 +93,14 @@ struct Session {
     bool present_shared = false;
     Calibration calibration;  // live calibration: the keys, the alignment overlay
 
-    // The game device when self is it; null for any other device.
+    // The game device when self is it; null for any other device (whose
+    // calls may come on any thread).
     GameDevice* game_device(IDirect3DDevice9* self) const
     {
-        return device != nullptr && device->device == self ? device.get() : nullptr;
+        if (device == nullptr || device->device != self)
+            return nullptr;
+        expect_render_thread("A call on the game's device");
+        return device.get();
     }
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/angles.h"
 #include "core/projection.h"
 #include "report.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 double degrees(double radians)
 {
-    return radians * 180.0 / std::numbers::pi;
+    return radians * degrees_per_radian;
 }
 
 std::string fixed(double value, int decimals)
