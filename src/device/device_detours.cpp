@@ -25,9 +25,13 @@ void install_device_hooks(IDirect3DDevice9* created)
     install_once(method_address(created, set_transform_slot), &hooked_set_transform, set_transform_hook);
     void* present = method_address(created, present_slot);
     // Decided before our patch: code under ours on Present may draw into the
-    // output, which then cannot keep the side screens between frames.
-    if (present_hook.tried != present)
-        session().present_shared = reaches_foreign_code(present, "d3d9.dll");
+    // output, which then cannot keep the side screens between frames. The
+    // device's own code is the module whose Direct3DCreate9 the game called,
+    // wherever it was loaded from.
+    if (present_hook.tried != present) {
+        void* entry = direct3d_create9_hook.target != nullptr ? direct3d_create9_hook.target : create_device_hook.target;
+        session().present_shared = reaches_foreign_code(present, module_of(entry), "Direct3DCreate9");
+    }
     install_once(present, &hooked_present, present_hook);
     install_once(method_address(created, create_vertex_shader_slot), &hooked_create_vertex_shader,
                  create_vertex_shader_hook);
