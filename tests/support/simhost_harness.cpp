@@ -349,6 +349,12 @@ std::string SimhostResult::describe() const
     return out;
 }
 
+bool on_vulkan_d3d9()
+{
+    const char* variant = std::getenv("WRAPARC_D3D9");
+    return variant != nullptr && *variant != '\0';
+}
+
 SimhostResult run_simhost(const SimhostRun& run)
 {
     SimhostResult result;
