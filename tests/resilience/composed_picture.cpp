@@ -34,11 +34,6 @@ std::vector<ShownScreen> three_side_by_side(int w)
     return {{0, w, -1}, {w, w, 0}, {2 * w, w, 1}};
 }
 
-std::vector<ShownScreen> five_side_by_side(int w)
-{
-    return {{0, w, -2}, {w, w, -1}, {2 * w, w, 0}, {3 * w, w, 1}, {4 * w, w, 2}};
-}
-
 std::vector<std::string> picture_faults(const SimhostImage& image, const std::vector<ShownScreen>& screens,
                                         int w, int h, double fov_degrees, bool btb_object_hidden)
 {

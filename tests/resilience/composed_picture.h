@@ -20,8 +20,6 @@ struct ShownScreen {
 
 // Three screens of w x h, left, centre, right, side by side from column 0.
 std::vector<ShownScreen> three_side_by_side(int w);
-// Five: screen 3 left of screen 1, screen 4 right of screen 2, turned by two screens' fields.
-std::vector<ShownScreen> five_side_by_side(int w);
 
 // The picture's faults, one text each: posts away from their columns, a
 // screen without posts, the HUD off the centre screen, the hidden BTB object

@@ -61,13 +61,13 @@ const std::string hand_tuned = crlf(
     "x = 1280\nw = 640\nh = 360\n"
     "\n"
     "[[screen]]\n"
-    "x = -640   # a fourth and a fifth, beyond the sides\n"
+    "x = 1920   # a fourth and a fifth, turned beyond the sides\n"
     "\n"
     "[[screen]]\n"
-    "x = 1920\n"
+    "x = 2560\n"
     "\n"
     "[[screen]]\n"
-    "x = 2560   # a sixth, for later\n");
+    "x = 3200   # a sixth, for later\n");
 
 // The menu: the half-rate line one step on (OFF -> BTB only), the anti-aliasing
 // line flipped, then Save; the front-end closes before the last frames.
@@ -89,7 +89,7 @@ struct FileCase {
     std::vector<Box> boxes{};          // in order
     std::vector<std::string> logs{};   // a part of each configuration log line, in order
     bool three_screens_shown = true; // otherwise one screen of the game's size
-    bool five_screens_shown = false;  // screens 3 and 4 beyond the sides, the centre's shape
+    bool five_screens_shown = false;  // and screens 3 and 4 right of them, turned two screens left and right
     After after = After::same;
     std::string file_after{};          // for After::exact
     std::string save_entry{};          // a part of the Save entry's text while the menu shows
@@ -257,7 +257,9 @@ TEST(ConfigFile, HostileAndUnluckyFiles)
         std::sort(files.begin(), files.end());
         EXPECT_EQ(r.plugin_files_after, files);
 
-        std::vector<ShownScreen> shown = c.five_screens_shown    ? five_side_by_side(640)
+        std::vector<ShownScreen> five = three_side_by_side(640);
+        five.insert(five.end(), {{1920, 640, -2}, {2560, 640, 2}});
+        std::vector<ShownScreen> shown = c.five_screens_shown    ? five
                                          : c.three_screens_shown ? three_side_by_side(640)
                                                                  : std::vector<ShownScreen>{{0, 640, 0}};
         EXPECT_TRUE(picture_right(r, shown, 640, 360, 75.0, false));
