@@ -67,7 +67,7 @@ public:
     std::vector<ScreenTarget> screen_targets;          // one per screen
     // The output's back buffer keeps its picture across Present: a side
     // screen's part needs copying only after that screen was drawn again.
-    bool output_stale[max_screens] = {true, true, true};
+    bool output_stale[max_screens] = {true, true, true, true, true};
     ResolvedScreens screens;                           // the configuration for this back buffer
     UINT host_width = 0, host_height = 0;              // the size the host asked for
     UINT handed_width = 0, handed_height = 0;          // the composed size we wrote back in its place

@@ -42,7 +42,8 @@ struct FrameState {
     bool in_screen_pass = false;            // true while the passes over the screens run
     bool pass_has_screen = false;           // this pass's select_screen bound its targets
 
-    glm::mat4 screen_projections[max_screens] = {glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f)};
+    glm::mat4 screen_projections[max_screens] = {glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f),
+                                                glm::mat4(0.0f)};
     glm::mat4 game_projection{0.0f};          // the host's last projection set during a pass
     glm::mat4 game_projection_inverse{0.0f};  // valid only while game_projection_invertible
     bool game_projection_invertible = false;
