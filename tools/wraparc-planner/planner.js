@@ -261,6 +261,7 @@
   function figuresTable(report, monitorsOfRig) {
     const body = $("figures").tBodies[0];
     body.textContent = "";
+    $("figures").hidden = !monitorsOfRig;
     if (!monitorsOfRig) return;
     monitorsOfRig.forEach((m, i) => {
       const f = m.figures;
@@ -345,8 +346,11 @@
       const seams = call("planner_seams", values);
       answer.plain = seams.refused ? null : seams;
     }
-    $("file-state").textContent = `${opened.name}, changed in place: only the values you change are written, ` +
-      "where they stand; comments, order and keys the plugin does not use stay as they are.";
+    $("file-state").textContent = described || addRig
+      ? `${opened.name}, changed in place: only the values you change are written, where they stand; comments, ` +
+        "order and keys the plugin does not use stay as they are."
+      : `${opened.name} has no rig: below, what its plain side cameras get wrong on the monitors above. ` +
+        "\"Add the rig to this file\" writes the monitors into it.";
     show(answer, shapes, order);
   }
 
