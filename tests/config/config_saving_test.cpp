@@ -126,6 +126,24 @@ TEST_F(ConfigSaving, ThreeScreensAreWrittenExactly)
     EXPECT_EQ(loaded, config);
 }
 
+// A key the record holds beyond the listed ones (the rig's, a scale) is
+// written where it holds a value, so a file from scratch loses none.
+TEST_F(ConfigSaving, RigKeysAndScalesAreWrittenWhereTheyHoldAValue)
+{
+    Config config;
+    config.rig.eye_distance = 650;
+    config.rig.eye_y = 0;
+    config.screens.resize(2);
+    config.screens[0].monitor.width_mm = 597.5;
+    config.screens[1].monitor.mount_angle = 0;
+    config.screens[1].render_scale = 0.5;
+    std::string text = config_text(config);
+    EXPECT_NE(text.find("[rig]\neye_distance = 650.0\neye_y = 0.0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("eye_x"), std::string::npos) << "an absent measure stays absent";
+    EXPECT_EQ(text.find("render_scale"), text.rfind("render_scale")) << "only where it is not 1";
+    EXPECT_EQ(read_config_text(text, 0, 0, 640, 360).config, config);
+}
+
 TEST_F(ConfigSaving, HandWrittenFileLosesCommentsAndUnknownKeysButNoValues)
 {
     std::filesystem::path path = fresh_dir("hand") / "Wraparc.toml";
@@ -185,9 +203,9 @@ TEST_F(ConfigSaving, ReorderedPrimariesAreSavedWithOnlyTheFirstPrimary)
     std::filesystem::path path = fresh_dir("order") / "Wraparc.toml";
     write_bytes(path,
                 "[[screen]]\nx = 1\n[[screen]]\nx = 2\nprimary = true\n[[screen]]\nx = 3\n"
-                "[[screen]]\nx = 4\nprimary = true\n");
+                "[[screen]]\nx = 4\nprimary = true\n[[screen]]\nx = 5\n[[screen]]\nx = 6\n");
     Config loaded = load_and_tell(path, 0, 0, 0, 0);
-    // The file holds four screens, so this load also warns; only the
+    // The file holds six screens, so this load also warns; only the
     // saved order matters here.
     clear_message_boxes();
     ASSERT_TRUE(save_config(loaded, path));
@@ -198,8 +216,12 @@ TEST_F(ConfigSaving, ReorderedPrimariesAreSavedWithOnlyTheFirstPrimary)
         blocks.push_back(text.substr(at, next - at));
         at = next;
     }
-    ASSERT_EQ(blocks.size(), 3u);
-    const char* expected[][2] = {{"x = 4", "primary = true"}, {"x = 2", "primary = false"}, {"x = 1", "primary = false"}};
+    ASSERT_EQ(blocks.size(), 5u);
+    const char* expected[][2] = {{"x = 4", "primary = true"},
+                                 {"x = 2", "primary = false"},
+                                 {"x = 1", "primary = false"},
+                                 {"x = 3", "primary = false"},
+                                 {"x = 5", "primary = false"}};
     for (size_t i = 0; i < blocks.size(); ++i) {
         EXPECT_NE(blocks[i].find(std::string("\r\n") + expected[i][0]), std::string::npos) << blocks[i];
         EXPECT_NE(blocks[i].find(std::string("\r\n") + expected[i][1] + "\r\n"), std::string::npos) << blocks[i];

@@ -223,10 +223,8 @@ tests.monitor_count_and_sizes_of_their_own = async () => {
   const shown = await figures(page);
   assert.deepEqual(lines(check.stdout).filter(l => l.startsWith("rig")), shown.rig);
   assert.equal(shown.table.length, 2);
-  // The shorter right screen leaves rows of the output black: said as the checker says it.
-  assert.equal(check.status, 1, check.stdout);
-  assert.deepEqual(shown.warnings, lines(check.stdout).filter(l => l.startsWith("warning: ")));
-  assert.equal(shown.warnings.length, 1);
+  assert.equal(check.status, 0, check.stdout);
+  assert.deepEqual(shown.warnings, []);
   // A value that makes no rig: the checker's warning, word for word.
   await enter(page, { "m1-mount": 179 });
   const broken = path.join(work, "broken.toml");
@@ -236,6 +234,20 @@ tests.monitor_count_and_sizes_of_their_own = async () => {
   const warned = lines(told.stdout).filter(l => l.startsWith("warning: "));
   assert.ok(warned.length > 0);
   assert.deepEqual((await figures(page)).warnings, warned);
+  // As many monitors as the plugin takes, two or more a side, each by its own diagonal.
+  if (max >= 5) {
+    await enter(page, { count: max });
+    await enter(page, { "m0-same": false, "m0-diagonal": 24, "m0-mount": 40, "m4-same": false, "m4-diagonal": 24,
+                        "m4-mount": 40, "m1-mount": 55, "m3-mount": 55 });
+    const five = path.join(work, "five.toml");
+    fs.writeFileSync(five, await download(page));
+    const told5 = run(checker, ["check", five]);
+    assert.equal(told5.status, 0, told5.stdout);
+    const shown5 = await figures(page);
+    assert.equal(shown5.table.length, max);
+    assert.deepEqual(lines(told5.stdout).filter(l => l.startsWith("rig")), shown5.rig);
+    assert.match(fs.readFileSync(five, "utf8"), /^# Five monitors measured/);
+  }
   assert.deepEqual(page.errors, []);
 };
 

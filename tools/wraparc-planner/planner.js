@@ -29,7 +29,7 @@
   function monitorName(position) {
     if (position === 0) return "Centre monitor";
     const side = position < 0 ? "Left" : "Right";
-    return Math.abs(position) === 1 ? `${side} monitor` : `Outer ${side.toLowerCase()} monitor ${Math.abs(position)}`;
+    return Math.abs(position) === 1 ? `${side} monitor` : `Outer ${side.toLowerCase()} monitor`;
   }
 
   const defaults = { sizeBy: "diagonal", diagonal: 27, aspect: "16:9", widthMm: 597.7, heightMm: 336.2, bezel: 10,
