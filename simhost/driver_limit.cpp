@@ -2,6 +2,7 @@
 
 #include <d3d9.h>
 
+#include "d3d9_slots.h"
 #include "host_runtime.h"
 #include "observations.h"
 #include "probe_device.h"
@@ -14,9 +15,6 @@ using CreateDeviceFn = HRESULT(WINAPI*)(IDirect3D9*, UINT, D3DDEVTYPE, HWND, DWO
 using ResetFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*);
 using CreateTextureFn = HRESULT(WINAPI*)(IDirect3DDevice9*, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
                                          IDirect3DTexture9**, HANDLE*);
-constexpr int create_device_slot = 16;  // IDirect3D9: IUnknown (3) ... GetAdapterMonitor, CreateDevice
-constexpr int reset_slot = 16;          // IDirect3DDevice9: IUnknown (3) ... EvictManagedResources ... Reset
-constexpr int create_texture_slot = 23;  // IDirect3DDevice9: ... Reset, Present, ... GetGammaRamp, CreateTexture
 
 UINT limit = 0;
 CreateDeviceFn real_create_device = nullptr;

@@ -23,7 +23,8 @@ float clamp_near_plane(float near_plane);
 inline constexpr float far_plane = 10000.0f;
 
 // Left-handed perspective for vertical fov v + fov (radians), near zn, far 10000,
-// at screen 0's aspect w0 : h0 (every target has screen 0's size).
+// at screen 0's aspect w0 : h0: the projection of every screen of the centre's
+// shape (a screen of another shape gets plain_extents' off-centre frustum).
 glm::mat4 screen_projection(float v, double fov, float zn, int32_t w0, int32_t h0);
 
 // Screen 0's horizontal field of view (radians) for vertical v: the side screens'
@@ -31,7 +32,7 @@ glm::mat4 screen_projection(float v, double fov, float zn, int32_t w0, int32_t h
 double side_yaw_offset(float v, int32_t w0, int32_t h0);
 
 // The yaw b (radians) of screen `index`: angle (degrees) plus yaw_offset;
-// negated for screen 2 so that screen 1 looks left and screen 2 right.
+// negated for screens 2 and 4 so that screens 1 and 3 look left and 2 and 4 right.
 float screen_yaw(double angle, double yaw_offset, int32_t index);
 
 // Game mode 3's fixed 20-degree pitch down and (0, -1.5, 2.0) shift; identity otherwise.

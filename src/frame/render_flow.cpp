@@ -7,11 +7,13 @@
 
 #include <windows.h>
 
+#include "core/game_mode.h"
 #include "frame/calibration.h"
 #include "frame/camera.h"
 #include "frame/scaled_quads.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"
+#include "hooks/threads.h"
 #include "host/camera_block.h"
 #include "log/log.h"
 
@@ -59,16 +61,11 @@ bool prepare_frame(Session& s, GameDevice& game, HostGame& host_game)
         frame.window_placed = true;
     }
     set_game_mode(frame, host_game.game_mode);
-    find_camera_block(s.host);
+    find_camera_block(s.camera_chain, s.host);
     if (host_game.inhibit != 0)
         return false;
-    switch (frame.game_mode) {
-    case 1: case 2: case 3: case 8: case 10:
+    if (draws_through_camera(frame.game_mode))
         update_projections(s, game, host_game);
-        break;
-    default:
-        break;  // the table keeps its last contents
-    }
     return true;
 }
 
@@ -152,7 +149,7 @@ bool overlapping(const PixelRect& a, const PixelRect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// The output keeps its picture between frames (device_resources.h), so a
+// The output keeps its picture between frames (device/device_creation.h), so a
 // side screen that half rate left out is not copied again: its part still
 // holds its last picture. The centre is copied every frame: the host and
 // the overlays hooked over us draw into it after its pass, or without one.
@@ -231,6 +228,7 @@ void __thiscall hooked_render_scene(void* host)
     guarded(
         "RenderScene",
         [&] {
+            expect_render_thread("RenderScene");
             Session& s = session();
             GameDevice* game = s.device.get();
             if (game == nullptr || !game->ready()) {
@@ -290,6 +288,28 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
         unhooked);
 }
 
+namespace {
+
+// What the game's back buffer 0 is outside our Present's chain: the centre
+// screen's target; nullptr where the device's own answer stands (another
+// device, inside the chain, before the output exists).
+IDirect3DSurface9* centre_back_buffer(const Session& s, const GameDevice* game, UINT index)
+{
+    if (game == nullptr || s.frame.in_present_chain || index != 0 || game->output_back_buffer == nullptr ||
+        game->screen_targets.empty())
+        return nullptr;
+    return game->screen_targets[0].surface;
+}
+
+HRESULT hand_out(IDirect3DSurface9* surface, IDirect3DSurface9** back_buffer)
+{
+    surface->AddRef();
+    *back_buffer = surface;
+    return D3D_OK;
+}
+
+}  // namespace
+
 HRESULT WINAPI hooked_get_back_buffer(IDirect3DDevice9* self, UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
                                       IDirect3DSurface9** back_buffer)
 {
@@ -298,13 +318,35 @@ HRESULT WINAPI hooked_get_back_buffer(IDirect3DDevice9* self, UINT swap_chain, U
         "GetBackBuffer",
         [&] {
             Session& s = session();
-            const GameDevice* game = s.game_device(self);
-            if (game == nullptr || s.frame.in_present_chain || swap_chain != 0 || index != 0 ||
-                back_buffer == nullptr || game->output_back_buffer == nullptr || game->screen_targets.empty())
+            IDirect3DSurface9* centre = centre_back_buffer(s, s.game_device(self), index);
+            if (centre == nullptr || swap_chain != 0 || back_buffer == nullptr)
                 return unhooked();
-            game->screen_targets[0].surface->AddRef();
-            *back_buffer = game->screen_targets[0].surface;
-            return D3D_OK;
+            return hand_out(centre, back_buffer);
+        },
+        unhooked);
+}
+
+HRESULT WINAPI hooked_swap_chain_get_back_buffer(IDirect3DSwapChain9* self, UINT index, D3DBACKBUFFER_TYPE type,
+                                                 IDirect3DSurface9** back_buffer)
+{
+    auto unhooked = [&] { return swap_chain_get_back_buffer_hook.trampoline(self, index, type, back_buffer); };
+    return guarded(
+        "GetSwapChain(0)->GetBackBuffer",
+        [&] {
+            Session& s = session();
+            if (back_buffer == nullptr || s.device == nullptr || s.frame.in_present_chain)
+                return unhooked();
+            // Only the game's implicit swap chain; the references asked for go back at once.
+            IDirect3DDevice9* owner = nullptr;
+            if (FAILED(self->GetDevice(&owner)) || owner == nullptr)
+                return unhooked();
+            owner->Release();
+            IDirect3DSurface9* centre = centre_back_buffer(s, s.game_device(owner), index);
+            IDirect3DSwapChain9* implicit = nullptr;
+            if (centre == nullptr || FAILED(owner->GetSwapChain(0, &implicit)) || implicit == nullptr)
+                return unhooked();
+            implicit->Release();
+            return implicit == self ? hand_out(centre, back_buffer) : unhooked();
         },
         unhooked);
 }

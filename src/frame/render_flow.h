@@ -14,6 +14,11 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* device, const RECT* source, cons
 HRESULT WINAPI hooked_get_back_buffer(IDirect3DDevice9* device, UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
                                       IDirect3DSurface9** back_buffer);
 
+// The same through the game's swap chain (GetSwapChain(0)->GetBackBuffer),
+// so that every way to the back buffer gives the same picture.
+HRESULT WINAPI hooked_swap_chain_get_back_buffer(IDirect3DSwapChain9* swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
+                                                 IDirect3DSurface9** back_buffer);
+
 // The game's clears of its own targets, which nothing shows, cost nothing:
 // they are answered here; every other clear goes to the device.
 HRESULT WINAPI hooked_clear(IDirect3DDevice9* device, DWORD rect_count, const D3DRECT* rects, DWORD flags,

@@ -1,4 +1,4 @@
-#include "check.h"
+#include "core/check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,11 @@
 #include <iterator>
 #include <numbers>
 
+#include "core/angles.h"
 #include "core/config_values.h"
 #include "core/projection.h"
-#include "report.h"
-#include "rig_check.h"
+#include "core/check_report.h"
+#include "core/rig_check.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string span_text(const char* what, int32_t from, int32_t to)
 
 double degrees(double radians)
 {
-    return radians * 180.0 / std::numbers::pi;
+    return radians * degrees_per_radian;
 }
 
 class LayoutCheck {
@@ -103,8 +104,10 @@ void LayoutCheck::check_overlaps()
     }
 }
 
-// The parts of the output that no screen covers stay black. Found on the grid
-// of all rectangle edges (a handful of screens: a handful of cells).
+// Columns of the output that no screen covers stay black between monitors.
+// Above and below a screen lower than the output nothing is amiss: that part
+// of the window lies off the monitors of a desktop of mixed heights. Found on
+// the grid of all rectangle edges (a handful of screens: a handful of cells).
 void LayoutCheck::check_gaps()
 {
     int32_t width = int32_t(std::min<uint32_t>(report_.output_width, INT32_MAX));
@@ -127,10 +130,8 @@ void LayoutCheck::check_gaps()
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
 
-    auto covered = [&](int32_t x, int32_t y) {
-        return std::any_of(rects.begin(), rects.end(), [&](const PixelRect& r) {
-            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-        });
+    auto covered = [&](int32_t x, int32_t) {
+        return std::any_of(rects.begin(), rects.end(), [&](const PixelRect& r) { return x >= r.left && x < r.right; });
     };
     // Uncovered runs per row band, then bands with the same run merged downwards.
     std::vector<PixelRect> gaps;
