@@ -76,6 +76,7 @@ void set_quad_states(IDirect3DDevice9* d, IDirect3DPixelShader9* shader, IDirect
     d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
     d->SetRenderState(D3DRS_SRGBWRITEENABLE, FALSE);
     d->SetRenderState(D3DRS_DITHERENABLE, FALSE);
+    d->SetRenderState(D3DRS_WRAP0, 0);  // texture wrapping would bend the coordinates round
 }
 
 }  // namespace
