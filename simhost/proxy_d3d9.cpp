@@ -11,16 +11,16 @@
 
 #include <d3d9.h>
 
+#include "d3d9_slots.h"
+
 namespace {
 
 constexpr uint32_t proxy_effect_color = 0xFFF0208Cu;  // unlike anything the stage draws
 constexpr int proxy_effect_size = 8;
 
-// IDirect3D9: 17 methods, CreateDevice 16. IDirect3DDevice9: 119 methods, Present 17.
-constexpr int d3d_slots = 17;
-constexpr int create_device_slot = 16;
+// IDirect3D9 has 17 methods (CreateDevice the last), IDirect3DDevice9 119.
+constexpr int d3d_slots = create_device_slot + 1;
 constexpr int device_slots = 119;
-constexpr int present_slot = 17;
 
 // A wrapper: its method table first, the wrapped object after it.
 struct Wrapper {

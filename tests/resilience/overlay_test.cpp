@@ -216,6 +216,46 @@ TEST(Overlay, AProxyD3d9sEffectCoversTheWholeComposedPicture)
     EXPECT_FALSE(r.image.at(960, 0) == effect) << "only the corners of the whole picture";
 }
 
+// A hook the composed device needs that the engine refuses (an overlay's
+// hot-patch whose code above Present is push+ret, a short jump to code): the
+// game gets its own device on one screen, one box names the method and the
+// cause, Resets work, and the overlay is still called once per frame.
+TEST(Overlay, ARefusedPresentHookLeavesTheGameOnOneScreen)
+{
+    SimhostRun run;
+    run.name = "refused";
+    run.config = three_screens_at(640);
+    run.statements = {"frames=6", "overlay=before", "overlay_hook=hot_patch_push", "@2:reset=held",
+                      "@4:reset=480x270"};
+    SimhostResult r = run_simhost(run);
+    const Json* counter = r.first("frame_counter");
+    ASSERT_NE(counter, nullptr) << r.describe();
+    if (!(*counter)["hooked"].boolean)
+        GTEST_SKIP() << "not on this d3d9: " << (*counter)["why"].string;
+    ASSERT_TRUE(r.ok()) << r.describe();
+    std::vector<Json> boxes = r.of_type("message_box");
+    ASSERT_EQ(boxes.size(), 1u) << r.describe();
+    EXPECT_EQ(boxes[0]["caption"].string, "Hooking failed");
+    EXPECT_EQ(boxes[0]["text"].string,
+              "Could not hook IDirect3DDevice9::Present (MH_ERROR_UNSUPPORTED_FUNCTION): its first instructions "
+              "cannot be moved, another program's code may be there.\nThe game runs on one screen.");
+    EXPECT_EQ((*r.first("create_device"))["params"]["BackBufferWidth"].as_int(), 640) << "the game's own device";
+    std::vector<Json> resets = r.of_type("reset");
+    ASSERT_EQ(resets.size(), 2u);
+    for (const Json& reset : resets) {
+        EXPECT_EQ(reset["result"].as_hex(), d3d_ok);
+        EXPECT_EQ(reset["cooperative_level"].as_hex(), d3d_ok);
+    }
+    for (const Json& frame : r.of_type("frame")) {
+        SCOPED_TRACE("frame " + std::to_string(frame["frame"].as_int()));
+        EXPECT_EQ(frame["passes"].as_int(), 1);
+        EXPECT_EQ(frame["present_result"].as_hex(), d3d_ok);
+        EXPECT_EQ(frame["frame_counter_calls"].as_int(), 1);
+    }
+    EXPECT_EQ(r.image.width, 480) << "the game's window at the game's last size";
+    expect_one_box_at(r.image, 0);
+}
+
 TEST(Overlay, AThrowawayDeviceWhileTheGameRunsChangesNothingForTheGame)
 {
     SimhostRun run;
