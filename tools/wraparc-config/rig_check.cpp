@@ -26,6 +26,20 @@ const char* side_name(RigSide side)
     return side == RigSide::left ? "left" : side == RigSide::right ? "right" : "centre";
 }
 
+std::string place_name(const std::vector<ScreenConfig>& screens, std::size_t index)
+{
+    return std::string(rig_rank(screens, index) > 0 ? "outer " : "") + side_name(rig_side(screens, index));
+}
+
+// The screen a side monitor hangs on: the centre, or the one between it and the centre.
+std::size_t inner_neighbour(const std::vector<ScreenConfig>& screens, std::size_t index)
+{
+    for (std::size_t j = 1; j < screens.size(); ++j)
+        if (rig_side(screens, j) == rig_side(screens, index) && rig_rank(screens, j) + 1 == rig_rank(screens, index))
+            return j;
+    return 0;
+}
+
 // The azimuth (radians, positive right) of a picture corner seen from the eye.
 double azimuth(const glm::dvec3& corner)
 {
@@ -74,11 +88,13 @@ std::string rig_text(const CheckReport& r)
     std::vector<RigScreenReport> screens = rig_screen_reports(rig, r.config.screens);
     for (std::size_t i = 0; i < screens.size(); ++i) {
         const RigScreenReport& s = screens[i];
-        out += "rig screen " + std::to_string(i) + " (" + side_name(rig_side(r.config.screens, i)) + "): frustum " +
+        out += "rig screen " + std::to_string(i) + " (" + place_name(r.config.screens, i) + "): frustum " +
                fixed(s.left, 2) + " to " + fixed(s.right, 2) + " degrees across, " + fixed(s.down, 2) + " to " +
                fixed(s.up, 2) + " up; yaw " + fixed(s.yaw, 2);
         if (i != 0)
-            out += ", monitor turned " + fixed(s.mount, 2) + (s.facing ? " degrees to face the eye" : " degrees");
+            out += ", monitor turned " + fixed(s.mount, 2) + " degrees from screen " +
+                   std::to_string(inner_neighbour(r.config.screens, i)) + "'s plane" +
+                   (s.facing ? " to face the eye" : "");
         out += ", picture plane " + fixed(s.plane_mm, 1) + " mm from the eye\n";
     }
     out += "rig: the game's own view is widened to in-game FOV " + fixed(rig.widened_fov, 2) + " to hold " +
@@ -165,7 +181,8 @@ std::string measured_text(const CheckReport& r, const Measurements& m, const Res
         double column = (1.0 + std::tan(inner + b) / t) * screens[0].w / 2.0;
         // Columns of world the plain picture shows beyond the monitor's inner edge.
         double off = right ? column - s.cropx : double(s.cropx) + s.w - column;
-        out += "seam of screen 0 and screen " + std::to_string(i) + " (" + (right ? "right" : "left") +
+        out += "seam of screen " + std::to_string(inner_neighbour(screens, i)) + " and screen " + std::to_string(i) +
+               " (" + place_name(screens, i) +
                ") at in-game FOV " + fixed(o.fov, 2) + ": the plain yaw is off by " + fixed(std::abs(off), 1) +
                " px: " +
                (off >= 0 ? "it shows that much of the world that lies behind the frames"
@@ -175,7 +192,7 @@ std::string measured_text(const CheckReport& r, const Measurements& m, const Res
     return out;
 }
 
-std::string rig_config_text(const Measurements& m, int32_t width, int32_t height)
+std::string rig_config_text(const Measurements& m, int32_t width, int32_t height, int32_t count)
 {
     std::string monitor = "width_mm = " + number_text(m.width_mm) + "\nheight_mm = " + number_text(m.height_mm) +
                           "\nbezel_mm = " + number_text(m.bezel_mm) + "\n";
@@ -184,11 +201,18 @@ std::string rig_config_text(const Measurements& m, int32_t width, int32_t height
         return "\n[[screen]]\n" + std::string(primary ? "primary = true\n" : "") + "x = " + std::to_string(x) +
                "\ny = 0\nw = " + std::to_string(width) + "\nh = " + std::to_string(height) + "\n" + keys;
     };
-    return "# Three monitors measured in millimetres: the cameras follow them, not the in-game FOV.\n"
-           "anti_alias_center_screen_only = true\n"
-           "side_monitors_half_hz = true\n"
-           "side_monitors_half_hz_btb_only = true\n"
-           "\n[rig]\neye_distance = " +
-           number_text(m.distance_mm) + "\n" + screen(width, true, monitor) + screen(0, false, side) +
-           screen(2 * width, false, side);
+    // The centre monitor is the desktop's primary one, at x 0; those left of it have negative x.
+    std::string text = std::string("# ") + (count == 5 ? "Five" : "Three") +
+                       " monitors measured in millimetres: the cameras follow them, not the in-game FOV.\n"
+                       "# The centre monitor is the desktop's primary one, at x 0; those left of it have negative x.\n"
+                       "anti_alias_center_screen_only = true\n"
+                       "side_monitors_half_hz = true\n"
+                       "side_monitors_half_hz_btb_only = true\n"
+                       "\n[rig]\neye_distance = " +
+                       number_text(m.distance_mm) + "\n" + screen(0, true, monitor) + screen(-width, false, side) +
+                       screen(width, false, side);
+    // The outer ones, each turned by the mount angle from its inner neighbour's plane.
+    if (count == 5)
+        text += screen(-2 * width, false, side) + screen(2 * width, false, side);
+    return text;
 }

@@ -41,6 +41,7 @@ ResolvedRig measured_rig(const CheckReport& report, const Measurements& m);
 // how far the plain yaw's picture is off at each seam, in pixels.
 std::string measured_text(const CheckReport& report, const Measurements& m, const ResolvedRig& rig);
 
-// A three-screen configuration (centre, left, right, each width x height
-// pixels) with the measurements as its rig.
-std::string rig_config_text(const Measurements& m, int32_t width, int32_t height);
+// A configuration of three screens (centre, left, right) or five (and the
+// outer left and right ones), each width x height pixels, with the
+// measurements as its rig; the centre at x 0, the left ones at negative x.
+std::string rig_config_text(const Measurements& m, int32_t width, int32_t height, int32_t count = 3);
