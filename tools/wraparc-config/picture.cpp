@@ -148,12 +148,12 @@ std::string crops(const CheckReport& r, double top, double& bottom)
                     "fill=\"" + std::string(screen_colour(i)) + "\" fill-opacity=\"0.45\" stroke=\"" +
                         screen_colour(i) + "\" stroke-width=\"1.5\"",
                     "data-index=\"" + std::to_string(i) + "\"");
-        out += text_at(x, y - 6, 12,
+        out += text_at(x, y - 6, n > 3 ? 10 : 12,
                        "screen " + std::to_string(i) + ": " + std::to_string(s.target.width) + "x" +
-                           std::to_string(s.target.height));
+                           std::to_string(s.target.height) + " for " + std::to_string(s.screen.w) + "x" +
+                           std::to_string(s.screen.h));
         out += text_at(x, y + double(tallest) * scale + 14, 11,
-                       "for " + std::to_string(s.screen.w) + "x" + std::to_string(s.screen.h) + ", crop " +
-                           std::to_string(s.screen.cropx) + ", " + std::to_string(s.screen.cropy));
+                       "crop " + std::to_string(s.screen.cropx) + ", " + std::to_string(s.screen.cropy));
     }
     bottom = top + 40 + double(tallest) * scale + 22;
     return out;
