@@ -1,4 +1,4 @@
-#include "report.h"
+#include "core/check_report.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "core/plain_screens.h"
 #include "core/toml_edit.h"
-#include "rig_check.h"
+#include "core/rig_check.h"
 
 namespace {
 
