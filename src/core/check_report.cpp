@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/angles.h"
 #include "core/plain_screens.h"
 #include "core/toml_edit.h"
 #include "core/rig_check.h"
@@ -159,7 +160,7 @@ std::string report_text(const CheckReport& r)
         if (i != 0 && r.rig.on)
             out += " (its monitor's turn + " + number_text(s.screen.angle) + " angle)";
         else if (i != 0)
-            out += " (" + fixed(s.yaw_offset * 180.0 / 3.141592653589793, 2) +
+            out += " (" + fixed(s.yaw_offset * degrees_per_radian, 2) +
                    (i <= 2 ? " centre screen's horizontal FOV + " : " fields of the screens between it and the centre + ") +
                    number_text(s.screen.angle) + " angle" +
                    (plain_looks_right(i) ? ", turned right" : ", turned left") + ")";
