@@ -125,8 +125,8 @@ TEST(ConfigEditing, SavedFileIsEditedAgain)
         std::string text;
         std::string why;
     } refused[] = {
-        {"x = = 1\n", "Wraparc.toml has an error on line 1: fix it, then restart"},
-        {"# only comments\n\n", "Wraparc.toml holds no settings: fix it, then restart"},
+        {"x = = 1\n", "Wraparc.toml has an error on line 1: fix it, and it loads again"},
+        {"# only comments\n\n", "Wraparc.toml holds no settings: fix it, and it loads again"},
         {std::string(max_config_bytes + 1, '#'), "Wraparc.toml cannot be used (the file is larger than 1 MiB"},
     };
     for (const Refused& r : refused)
