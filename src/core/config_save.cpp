@@ -13,8 +13,13 @@ SaveOutcome save_game_changes(const std::filesystem::path& path, LoadedConfig& f
     try {
         const ScreenConfig first = now.screens.empty() ? ScreenConfig{} : now.screens[0];
         std::error_code error;
-        bool exists = std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+        std::filesystem::file_type type = std::filesystem::status(path, error).type();
+        bool exists = type != std::filesystem::file_type::not_found;
         LoadedConfig disk;
+        if (exists && type != std::filesystem::file_type::regular) {
+            out.why = "Could not write Wraparc.toml";  // a folder in its place, say: nothing replaces it
+            return out;
+        }
         if (exists) {
             disk = load_config(path, first.x, first.y, first.w, first.h);
         } else if (file.file_exists) {
@@ -23,7 +28,7 @@ SaveOutcome save_game_changes(const std::filesystem::path& path, LoadedConfig& f
             // Never written: a file of the values in force.
             std::string text = config_text(now, native_line_end);
             if (!write_file_atomically(path, text)) {
-                out.why = "Wraparc.toml could not be written";
+                out.why = "Could not write Wraparc.toml";
                 return out;
             }
             file = read_config_text(text, first.x, first.y, first.w, first.h);
@@ -43,19 +48,19 @@ SaveOutcome save_game_changes(const std::filesystem::path& path, LoadedConfig& f
         std::string why;
         std::optional<std::string> edited = edited_config_text(disk.source, disk.config, target, &why);
         if (!edited) {
-            out.why = "nothing written: " + why;
+            out.why = "Nothing written: " + why;
             return out;
         }
         if (!(exists && *edited == disk.source.text) && !write_file_atomically(path, *edited)) {
-            out.why = "Wraparc.toml could not be written";
+            out.why = "Could not write Wraparc.toml";
             return out;
         }
         file = read_config_text(*edited, first.x, first.y, first.w, first.h);
         out.saved = true;
     } catch (const std::exception& error) {
-        out.why = std::string("Wraparc.toml could not be saved: ") + error.what();
+        out.why = std::string("Could not save Wraparc.toml: ") + error.what();
     } catch (...) {
-        out.why = "Wraparc.toml could not be saved";
+        out.why = "Could not save Wraparc.toml";
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include "device/config_report.h"
 #include "device/device_resources.h"
+#include "frame/live_file.h"
 #include "frame/matrix_rewrite.h"
 #include "frame/render_flow.h"
 #include "frame/session.h"
@@ -115,7 +116,8 @@ HRESULT create_game_device(Session& s, const DeviceRequest& r, HWND window, cons
     auto height = int32_t(game.BackBufferHeight);
     s.frame.release_frame_references();
     s.device.reset();
-    s.file = load_config(std::filesystem::path("Plugins") / "Wraparc.toml", 0, 0, width, height);
+    s.file = load_config(config_path, 0, 0, width, height);
+    note_config_read(s);
     s.saved_config = s.file.config;
     s.config = s.saved_config;
     tell_loaded_file(s.file, width, height);
@@ -166,6 +168,7 @@ HRESULT reset_device(Session& s, GameDevice& old, D3DPRESENT_PARAMETERS& params,
     const D3DPRESENT_PARAMETERS game = params;
     auto next = std::make_unique<GameDevice>(old.device, old.window);
     next->vertex_shaders = old.vertex_shaders;  // shaders survive a Reset
+    take_waiting_values(s);
     resolve_screens(s.config, int32_t(game.BackBufferWidth), int32_t(game.BackBufferHeight), 0.0f,
                     s.frame.game_mode, next->screens);
     // The side screens keep their yaw until the next projection update.

@@ -17,6 +17,7 @@
 #include <glm/glm.hpp>
 
 #include "core/config.h"
+#include "core/platform_io.h"
 #include "core/layout.h"
 #include "frame/calibration_state.h"
 #include "host/host_layout.h"
@@ -128,10 +129,26 @@ struct OutputRefusal {
     void show_pending();
 };
 
+// Relative to the host's current directory, the game folder.
+inline constexpr const char* config_path = "Plugins\\Wraparc.toml";
+
+// Wraparc.toml as last read, to notice at Present that it changed on disk.
+struct FileWatch {
+    FileStamp stamp;              // as last read or written by the plugin (or found unusable)
+    uint64_t next_check_ms = 0;   // GetTickCount64 time of the next look
+    std::string told;             // the last trouble said, so it is said once
+};
+
 struct Session {
-    Config config;        // in force: the file's values with the menu's switches as set
-    Config saved_config;  // as last loaded or saved: the menu's unsaved-changes test
-    LoadedConfig file;    // the file as loaded or last saved: where Save edits, or why it may not
+    // In force: the file's values with the game's changes (menu switches,
+    // tuned values) over them; values needing new targets as the device took them.
+    Config config;
+    // What the game's changes are measured from: the file's values as in
+    // force (as last loaded, read again or saved). Unsaved changes: where
+    // config differs from it (core/live_config.h).
+    Config saved_config;
+    LoadedConfig file;    // the file as last read good or saved: its text, where each value stands; why Save may not
+    FileWatch watch;
     HostAddresses host;
     RxPlugin rbr_rx;
     std::unique_ptr<GameDevice> device;  // the game's device, once created

@@ -91,5 +91,16 @@ struct SimhostResult {
 
 SimhostResult run_simhost(const SimhostRun& run);
 
+// Whether another program's window (a test running beside this one on the
+// display) took the keyboard while the game held keys: either it had the
+// foreground, and the plugin rightly ignored the keys, or Wine, giving the
+// focus back, set the keys as the display has them (up). The run then says
+// nothing about the plugin.
+bool keyboard_taken(const SimhostResult& r);
+
+// A run that presses keys, again (up to three times) when the keyboard was
+// taken.
+SimhostResult run_simhost_pressing_keys(const SimhostRun& run);
+
 // Reads a 32-bit top-down or 24/32-bit bottom-up BMP file.
 bool read_bmp(const std::string& path, SimhostImage& image);
