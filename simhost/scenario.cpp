@@ -188,6 +188,17 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
         s.overlay = value;
         return true;
     }
+    if (key == "overlay_hook") {
+        ok = value == "e9" || value == "ff25" || value == "hot_patch" || value == "slot" || value == "table" ||
+             value == "swap_chain" || value == "end_scene";
+        s.overlay_hook = value;
+        return true;
+    }
+    if (key == "overlay_draw") {
+        ok = value == "device" || value == "swap_chain";
+        s.overlay_draw = value;
+        return true;
+    }
     if (key == "device_window") {
         ok = value == "null" || value == "window";
         s.device_window_null = value == "null";
