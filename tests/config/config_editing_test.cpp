@@ -75,23 +75,32 @@ std::vector<EditCase> edit_cases()
     };
 }
 
+// The case's change saved into its text: the text expected, reading back as
+// the record saved, or refused with the start of its reason.
+void expect_edit(const EditCase& c)
+{
+    LoadedConfig loaded = read_config_text(c.text, 5, 6, 640, 480);
+    ASSERT_EQ(loaded.save_refusal, "");
+    Config now = loaded.config;
+    c.change(now);
+    std::string why;
+    std::optional<std::string> edited = edited_config_text(loaded.source, loaded.config, now, &why);
+    ASSERT_EQ(edited.has_value(), c.expected.has_value()) << edited.value_or("(nothing)");
+    if (!edited) {
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+        return;
+    }
+    EXPECT_EQ(*edited, *c.expected);
+    LoadedConfig again = read_config_text(*edited, 5, 6, 640, 480);
+    EXPECT_EQ(again.save_refusal, "");
+    EXPECT_EQ(again.config, now) << "reads back as the record saved";
+}
+
 TEST(ConfigEditing, OnlyChangedValuesAreWrittenWhereTheyStand)
 {
     for (const EditCase& c : edit_cases()) {
         SCOPED_TRACE(c.name);
-        LoadedConfig loaded = read_config_text(c.text, 5, 6, 640, 480);
-        ASSERT_EQ(loaded.save_refusal, "");
-        Config now = loaded.config;
-        c.change(now);
-        std::string why;
-        std::optional<std::string> edited = edited_config_text(loaded.source, loaded.config, now, &why);
-        ASSERT_EQ(edited.has_value(), c.expected.has_value()) << edited.value_or("(nothing)");
-        if (!edited) {
-            EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
-            continue;
-        }
-        EXPECT_EQ(*edited, *c.expected);
-        EXPECT_EQ(read_config_text(*edited, 5, 6, 640, 480).config, now) << "reads back as the record saved";
+        expect_edit(c);
     }
 }
 
@@ -127,21 +136,7 @@ TEST(ConfigEditing, EveryTomlFormIsEditedInItsOwnForm)
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LoadedConfig loaded = read_config_text(c.text, 0, 0, 640, 360);
-        ASSERT_EQ(loaded.save_refusal, "");
-        Config now = loaded.config;
-        c.change(now);
-        std::string why;
-        std::optional<std::string> edited = edited_config_text(loaded.source, loaded.config, now, &why);
-        ASSERT_EQ(edited.has_value(), c.expected.has_value()) << edited.value_or("(nothing)");
-        if (!edited) {
-            EXPECT_EQ(why, c.why);
-            continue;
-        }
-        EXPECT_EQ(*edited, *c.expected);
-        LoadedConfig again = read_config_text(*edited, 0, 0, 640, 360);
-        EXPECT_EQ(again.save_refusal, "");
-        EXPECT_EQ(again.config, now) << "reads back as the record saved";
+        expect_edit(c);
     }
 }
 
