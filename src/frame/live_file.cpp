@@ -7,6 +7,7 @@
 
 #include "core/calibration.h"
 #include "core/live_config.h"
+#include "core/plugin_files.h"
 #include "log/log.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::string upper(std::string text)
 
 void load_again(Session& s)
 {
-    FileStamp stamp = file_stamp(config_path);
+    FileStamp stamp = file_stamp(config_file_name);
     s.watch.stamp = stamp;
     // An editor may truncate before it writes: an empty or missing file is no
     // file to take values from, and is not written over.
@@ -65,7 +66,7 @@ void load_again(Session& s)
         return;
     }
     std::error_code error;
-    if (!std::filesystem::is_regular_file(config_path, error)) {
+    if (!std::filesystem::is_regular_file(config_file_name, error)) {
         say_once(s, "Wraparc.toml is no file now: the values in force stay", "WRAPARC.TOML IS NO FILE: THE VALUES STAY");
         return;
     }
@@ -78,7 +79,7 @@ void load_again(Session& s)
         width = int32_t(s.device->host_width);
         height = int32_t(s.device->host_height);
     }
-    LoadedConfig fresh = load_config(config_path, 0, 0, width, height);
+    LoadedConfig fresh = load_config(config_file_name, 0, 0, width, height);
     if (!fresh.save_refusal.empty()) {
         std::string why = fresh.save_refusal;
         for (const Diagnostic& d : fresh.diagnostics) {
@@ -124,13 +125,13 @@ void load_again(Session& s)
 
 void note_config_read(Session& s)
 {
-    s.watch.stamp = file_stamp(config_path);
+    s.watch.stamp = file_stamp(config_file_name);
     s.watch.next_check_ms = GetTickCount64() + check_interval_ms;
 }
 
 void reload_if_changed(Session& s)
 {
-    if (!(file_stamp(config_path) == s.watch.stamp))
+    if (!(file_stamp(config_file_name) == s.watch.stamp))
         load_again(s);
 }
 
@@ -157,7 +158,7 @@ SaveOutcome save_to_file(Session& s, bool tuned_only)
         now = s.saved_config;
         copy_tuned_values(s.config, now);
     }
-    SaveOutcome saved = save_game_changes(config_path, s.file, s.saved_config, now);
+    SaveOutcome saved = save_game_changes(config_file_name, s.file, s.saved_config, now);
     if (!saved.saved) {
         if (tuned_only) {  // the menu's Save says it in its box
             std::string why = saved.why;
