@@ -121,4 +121,4 @@ inline constexpr KeyRule<RigKeys> rig_rules[] = {
 
 // The tables under the top level besides the screen arrays.
 inline constexpr std::string_view screen_array_keys[] = {"screen", "camera"};
-inline constexpr std::string_view section_keys[] = {"rig", "calibration"};
+inline constexpr std::string_view section_keys[] = {"rig", "calibration", "log"};

@@ -1,6 +1,7 @@
 #include "device/device_detours.h"
 
 #include "device/device_creation.h"
+#include "device/run_report.h"
 #include "frame/matrix_rewrite.h"
 #include "frame/render_flow.h"
 #include "frame/session.h"
@@ -125,6 +126,7 @@ HRESULT WINAPI hooked_create_device(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE ty
         return result;
     }
     adopt_render_thread();
+    log_device_request(d3d, adapter, *params);
     const D3DPRESENT_PARAMETERS original = *params;
     Creation made;
     HRESULT result = guarded(

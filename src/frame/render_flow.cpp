@@ -22,8 +22,9 @@ constexpr DWORD clear_all = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCI
 
 void clear_bound_targets(IDirect3DDevice9* device)
 {
-    if (FAILED(device->Clear(0, nullptr, clear_all, 0, 1.0f, 0)))
-        debug_log("Failed to clear surface");
+    HRESULT result = device->Clear(0, nullptr, clear_all, 0, 1.0f, 0);
+    if (FAILED(result))
+        log_failed_d3d_once("Clear (a screen's targets)", result);
 }
 
 // Whatever styles the game gave its window, the client area must be exactly
@@ -74,10 +75,12 @@ void select_screen(FrameState& frame, const GameDevice& game, int32_t index, boo
     if (target.surface == nullptr || target.depth_surface == nullptr)
         return;
     // SetRenderTarget resets the viewport to the whole target.
-    if (FAILED(game.device->SetRenderTarget(0, target.surface)))
-        debug_log("Failed to set render target");
-    if (FAILED(game.device->SetDepthStencilSurface(target.depth_surface)))
-        debug_log("Failed to set depth surface");
+    HRESULT result = game.device->SetRenderTarget(0, target.surface);
+    if (FAILED(result))
+        log_failed_d3d_once("SetRenderTarget (a screen's target)", result);
+    result = game.device->SetDepthStencilSurface(target.depth_surface);
+    if (FAILED(result))
+        log_failed_d3d_once("SetDepthStencilSurface (a screen's depth surface)", result);
     if (clear)
         clear_bound_targets(game.device);
     frame.current_screen = index;
@@ -107,13 +110,17 @@ bool render_screens(Session& s, GameDevice& game, void* host)
     bool draw = prepare_frame(s, game, host_game);
 
     frame.release_frame_references();  // a previous frame that never reached Present
-    if (FAILED(game.device->GetRenderTarget(0, &frame.saved_render_target))) {
+    HRESULT result = game.device->GetRenderTarget(0, &frame.saved_render_target);
+    if (FAILED(result)) {
         frame.saved_render_target = nullptr;
-        debug_log("Could not get render original target");
+        log_failed_d3d_once("GetRenderTarget (the game's own)", result);
     }
-    if (FAILED(game.device->GetDepthStencilSurface(&frame.saved_depth_surface))) {
+    result = game.device->GetDepthStencilSurface(&frame.saved_depth_surface);
+    if (FAILED(result) && result != D3DERR_NOTFOUND) {  // NOTFOUND: the game draws without one
         frame.saved_depth_surface = nullptr;
-        debug_log("Could not get render original depth stencil surface");
+        log_failed_d3d_once("GetDepthStencilSurface (the game's own)", result);
+    } else if (FAILED(result)) {
+        frame.saved_depth_surface = nullptr;
     }
     if (!draw)
         return true;  // an inhibited frame draws nothing
@@ -171,8 +178,10 @@ void compose(GameDevice& game, bool copy_all)
         RECT source = {from.left, from.top, from.right, from.bottom};
         RECT dest = {places[i].left, places[i].top, places[i].right, places[i].bottom};
         // A scaled target is stretched up, filtered, into the screen's place.
-        game.device->StretchRect(game.screen_targets[i].surface, &source, game.output_back_buffer, &dest,
-                                 scaled(screens[i]) ? D3DTEXF_LINEAR : D3DTEXF_NONE);
+        HRESULT result = game.device->StretchRect(game.screen_targets[i].surface, &source, game.output_back_buffer,
+                                                  &dest, scaled(screens[i]) ? D3DTEXF_LINEAR : D3DTEXF_NONE);
+        if (FAILED(result))
+            log_failed_d3d_once("StretchRect (a screen into the composed picture)", result);
     }
 }
 
@@ -247,10 +256,12 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
             IDirect3DSurface9* own_target = frame.saved_render_target ? frame.saved_render_target : game->host_target.surface;
             IDirect3DSurface9* own_depth =
                 frame.saved_depth_surface ? frame.saved_depth_surface : game->host_target.depth_surface;
-            if (FAILED(self->SetRenderTarget(0, own_target)))
-                debug_log("Failed to reset render target to original");
-            if (FAILED(self->SetDepthStencilSurface(own_depth)))
-                debug_log("Failed to reset depth stencil surface to original");
+            HRESULT given = self->SetRenderTarget(0, own_target);
+            if (FAILED(given))
+                log_failed_d3d_once("SetRenderTarget (the game's own again)", given);
+            given = self->SetDepthStencilSurface(own_depth);
+            if (FAILED(given))
+                log_failed_d3d_once("SetDepthStencilSurface (the game's own again)", given);
             frame.release_frame_references();
             return result;
         },
