@@ -9,6 +9,7 @@
 #include "core/plugin_files.h"
 #include "device/device_detours.h"
 #include "device/run_report.h"
+#include "frame/live_file.h"
 #include "log/log.h"
 
 namespace {
@@ -57,6 +58,7 @@ void restore_host_size(const GameDevice& game, D3DPRESENT_PARAMETERS& params)
 void read_configuration(Session& s, int32_t width, int32_t height)
 {
     s.file = load_config(config_file_path(), 0, 0, width, height);
+    note_config_read(s);
     s.saved_config = s.file.config;
     s.config = s.saved_config;
     static_assert(int(LogDetail::debug) == int(LogLevel::debug) && int(LogDetail::error) == int(LogLevel::error));
@@ -292,6 +294,7 @@ HRESULT reset_game_device(Session& s, GameDevice& old, D3DPRESENT_PARAMETERS& pa
     ask.game = params;
     ask.record = std::make_unique<GameDevice>(old.device, old.window);
     ask.record->vertex_shaders = old.vertex_shaders;  // shaders survive a Reset
+    take_waiting_values(s);  // what a changed file's sizes waited for
     ask_for_output(s, ask, old.window);
     D3DCAPS9 caps{};
     HRESULT described = old.device->GetDeviceCaps(&caps);
