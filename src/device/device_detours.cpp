@@ -142,11 +142,14 @@ HRESULT WINAPI hooked_create_device(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE ty
         return result;
     }
     adopt_render_thread();
-    log_device_request(d3d, adapter, *params);
     const D3DPRESENT_PARAMETERS original = *params;
     Creation made;
     HRESULT result = guarded(
-        "CreateDevice", [&] { return create_game_device(session(), request, window, caps, *params, made); },
+        "CreateDevice",
+        [&] {
+            log_device_request(d3d, adapter, *params);
+            return create_game_device(session(), request, window, caps, *params, made);
+        },
         [&] { return create_after_failure(session(), request, original, *params, made); });
     if (SUCCEEDED(result))
         *out_device = made.device;

@@ -22,12 +22,13 @@ void start(IGame*)
 {
     Session& s = session();
     HMODULE d3d9 = GetModuleHandleA("d3d9.dll");  // never loaded by us: the host brings it
+    DWORD missing = d3d9 == nullptr ? GetLastError() : ERROR_SUCCESS;
     open_log_file(log_file_path);
     log_run_header(d3d9);
     s.host = resolve_host_addresses();
     debug_log("Hooking DirectX");
     if (d3d9 == nullptr) {
-        log_failed_win32("GetModuleHandle (d3d9.dll: the game has not loaded it)", GetLastError());
+        log_failed_win32("GetModuleHandle (d3d9.dll: the game has not loaded it)", missing);
         return;
     }
     FARPROC create9 = GetProcAddress(d3d9, "Direct3DCreate9");

@@ -156,6 +156,30 @@ bool overlapping(const PixelRect& a, const PixelRect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// StretchRect refuses a rectangle outside its surface: a place that runs
+// past the output (a screen written beyond the others' widths, the output
+// being as wide as they add up to) is cut at the output's edge, its source
+// by the same fraction. False when nothing of it is inside.
+bool clip_to_output(RECT& source, RECT& dest, LONG width, LONG height)
+{
+    auto cut = [](LONG& s0, LONG& s1, LONG& d0, LONG& d1, LONG limit) {
+        int64_t span = int64_t(d1) - d0, from = int64_t(s1) - s0;
+        if (span <= 0)
+            return false;
+        if (d0 < 0) {
+            s0 += LONG(-int64_t(d0) * from / span);
+            d0 = 0;
+        }
+        if (d1 > limit) {
+            s1 -= LONG((int64_t(d1) - limit) * from / span);
+            d1 = limit;
+        }
+        return d0 < d1 && s0 < s1;
+    };
+    return cut(source.left, source.right, dest.left, dest.right, width) &&
+           cut(source.top, source.bottom, dest.top, dest.bottom, height);
+}
+
 // The output keeps its picture between frames (device/device_creation.h), so a
 // side screen that half rate left out is not copied again: its part still
 // holds its last picture. The centre is copied every frame: the host and
@@ -178,6 +202,8 @@ void compose(GameDevice& game, bool copy_all)
         PixelRect from = source_rect(screens[i]);
         RECT source = {from.left, from.top, from.right, from.bottom};
         RECT dest = {places[i].left, places[i].top, places[i].right, places[i].bottom};
+        if (!clip_to_output(source, dest, LONG(game.screens.output_width), LONG(game.screens.output_height)))
+            continue;
         // A scaled target is stretched up, filtered, into the screen's place.
         HRESULT result = game.device->StretchRect(game.screen_targets[i].surface, &source, game.output_back_buffer,
                                                   &dest, scaled(screens[i]) ? D3DTEXF_LINEAR : D3DTEXF_NONE);
