@@ -274,8 +274,9 @@ const playerFiles = [
     name: "dotted rig keys",
     text: "rig.eye_distance = 650\nrig.eye_x = 5\n\n[[screen]]\nprimary = true\nwidth_mm = 597 # visible\nheight_mm = 336\n\n" +
           "[[screen]]\nx = -1920\n\n[[screen]]\nx = 1920\n",
-    change: { "eye-y": 12 },
-    expect: ["eye_y=12"],
+    // A number whose shortest form has an exponent: the module finds it without to_chars.
+    change: { "eye-y": 12, "eye-x": 1.5e-7 },
+    expect: ["eye_y=12", "eye_x=1.5e-7"],
   },
   {
     name: "inline tables: no place for a monitor's key",

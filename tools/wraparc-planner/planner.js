@@ -310,8 +310,9 @@
     });
     const pictures = rig && rig.on ? rig.monitors : plain ? plain.monitors : null;
     WraparcView.drawAbove($("above"), pictures, cameras, cameras.map((s, i) => bezelOf(i)));
-    if (cameras.length > 0 && cameras.every(s => s.extents.every(Number.isFinite)))
-      WraparcView.drawView($("view"), cameras, gaps.map(g => Number.isFinite(g) ? g : 0));
+    if (cameras.length > 0 && cameras.every(s => s.extents.every(Number.isFinite)) &&
+        !WraparcView.drawView($("view"), cameras, gaps.map(g => Number.isFinite(g) ? g : 0)))
+      $("view-note").textContent = "This browser gives the page no WebGL: the monitors' views cannot be drawn.";
     const text = new TextDecoder().decode(fileBytes());
     $("file-text").textContent = text;
     document.body.dataset.updated = String(Number(document.body.dataset.updated || 0) + 1);
