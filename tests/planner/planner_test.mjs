@@ -11,6 +11,11 @@ import path from "node:path";
 import zlib from "node:zlib";
 
 const [build, root, ...only] = process.argv.slice(2);
+if (!fs.existsSync(path.join(build, "planner-test", "node_modules", "puppeteer-core", "package.json"))) {
+  console.log("planner_test: skipped: puppeteer-core is not installed (npm could not fetch it: " +
+              path.join(build, "planner-test", "npm.log") + ")");
+  process.exit(77);
+}
 const require = createRequire(path.join(build, "planner-test", "package.json"));
 const puppeteer = require("puppeteer-core");
 const checker = path.join(build, "wraparc-config");
