@@ -32,8 +32,9 @@ function run(program, args) {
 // ---- the page ----
 
 let browser;
-async function openPage(width = 1280, height = 720) {
+async function openPage(width = 1280, height = 720, script = null) {
   const page = await browser.newPage();
+  if (script) await page.evaluateOnNewDocument(script);
   const errors = [];
   page.on("pageerror", e => errors.push(e.message));
   page.on("console", m => { if (m.type() === "error") errors.push(m.text()); });
@@ -322,6 +323,52 @@ tests.players_file_saved_as_the_plugins_editor_saves_it = async () => {
     assert.deepEqual(page.errors, [], player.name);
     await page.close();
   }
+};
+
+// File System Access as Chromium offers it to a page, standing in for the
+// player's disk: the file's bytes and what the page writes into it.
+function fakeDisk() {
+  window.disk = { bytes: null, writes: 0 };
+  window.showOpenFilePicker = async () => [{
+    name: "Wraparc.toml",
+    getFile: async () => new File([window.disk.bytes], "Wraparc.toml"),
+    createWritable: async () => {
+      const parts = [];
+      return {
+        write: async data => { parts.push(data); },
+        close: async () => {
+          window.disk.bytes = new Uint8Array(await new Blob(parts).arrayBuffer());
+          window.disk.writes += 1;
+        },
+      };
+    },
+  }];
+}
+
+tests.players_file_written_back_where_the_browser_lets_the_page = async () => {
+  const player = playerFiles[0];
+  const page = await openPage(1280, 720, fakeDisk);
+  await page.evaluate(text => { window.disk.bytes = new TextEncoder().encode(text); }, player.text);
+  let before = await updates(page);
+  await page.click("label.button");  // the Open button
+  await page.waitForFunction(b => Number(document.body.dataset.updated || 0) > b, {}, before);
+  await enter(page, player.change);
+  await page.click("#download");
+  await page.waitForFunction(() => window.disk.writes === 1);
+  const file = path.join(work, "disk.toml");
+  fs.writeFileSync(file, player.text);
+  const expected = run(reference, [file, "1920", "1080", ...player.expect]);
+  const written = Buffer.from(await page.evaluate(() => Array.from(window.disk.bytes)));
+  assert.ok(written.equals(expected.bytes), written.toString("utf8"));
+  assert.match(await page.$eval("#file-state", e => e.textContent), /^Saved into Wraparc.toml/);
+  // Changed on disk meanwhile (the plugin saved, say): the page writes nothing over it.
+  await page.evaluate(() => { window.disk.bytes = new TextEncoder().encode("# changed by the plugin\n"); });
+  await enter(page, { "eye-distance": 710 });
+  await page.click("#download");
+  await page.waitForFunction(() => /changed on disk/.test(document.getElementById("file-state").textContent));
+  assert.equal(await page.evaluate(() => new TextDecoder().decode(window.disk.bytes)), "# changed by the plugin\n");
+  assert.equal(await page.evaluate(() => window.disk.writes), 1);
+  assert.deepEqual(page.errors, []);
 };
 
 tests.plain_file_shows_its_seams_and_takes_the_rig = async () => {

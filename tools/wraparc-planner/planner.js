@@ -391,7 +391,7 @@
     return screens.map((s, f) => order.indexOf(f));
   }
 
-  function openFile(name, bytes) {
+  function openFile(name, bytes, handle = null) {
     const p = core._malloc(bytes.length || 1);
     core.HEAPU8.set(bytes, p);
     let answer;
@@ -412,7 +412,7 @@
       return;
     }
     const order = fillFromFile(answer.values, answer.width, answer.height);
-    opened = { name, values: answer.values, report: answer.report, order };
+    opened = { name, values: answer.values, report: answer.report, order, handle, bytes };
     $("count").disabled = true;
     $("file-actions").hidden = false;
     $("add-rig").hidden = answer.report.rig !== null;
@@ -430,6 +430,54 @@
     $("open").value = "";
     setCount(Number($("count").value));
     update();
+  }
+
+  const sameBytes = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+
+  // Where the browser lets the page write the file it opened (File System
+  // Access), Save writes the changed text back into it; only while the file
+  // is as it was opened, so a change made meanwhile (the plugin's Save, an
+  // editor) is not overwritten.
+  async function saveInPlace() {
+    const now = new Uint8Array(await (await opened.handle.getFile()).arrayBuffer());
+    if (!sameBytes(now, opened.bytes)) {
+      $("file-state").textContent = `${opened.name} changed on disk since it was opened: nothing was written. ` +
+        "Open it again to change it as it is now.";
+      return;
+    }
+    const bytes = fileBytes();
+    const writable = await opened.handle.createWritable();
+    await writable.write(bytes);
+    await writable.close();
+    opened.bytes = bytes;
+    $("file-state").textContent = `Saved into ${opened.name}.`;
+  }
+
+  async function save() {
+    if (!opened || !opened.handle) return download();
+    try {
+      await saveInPlace();
+    } catch (error) {
+      $("file-state").textContent = `${opened.name} could not be written (${error.message}): nothing changed in it. ` +
+        "The page gives it to you as a download instead.";
+      download();
+    }
+  }
+
+  // Chooses the file through File System Access where there is one, so that
+  // Save can write into it; the file input otherwise.
+  async function choose(event) {
+    if (!window.showOpenFilePicker) return;
+    event.preventDefault();
+    let handle;
+    try {
+      [handle] = await window.showOpenFilePicker({
+        types: [{ description: "Wraparc.toml", accept: { "text/plain": [".toml"] } }] });
+    } catch (error) {
+      return;  // the player closed the picker
+    }
+    const file = await handle.getFile();
+    openFile(file.name, new Uint8Array(await file.arrayBuffer()), handle);
   }
 
   function download() {
@@ -474,7 +522,8 @@
       schedule();
     });
     $("plan").addEventListener("submit", event => event.preventDefault());
-    $("download").addEventListener("click", download);
+    $("download").addEventListener("click", save);
+    $("open").addEventListener("click", choose);
     $("open").addEventListener("change", async () => {
       const file = $("open").files[0];
       if (file) openFile(file.name, new Uint8Array(await file.arrayBuffer()));
