@@ -5,6 +5,7 @@
 // A plan is an array of doubles: eye_distance, eye_x, eye_y, the in-game FOV,
 // then per monitor, in the file's order (the centre first): x, w, h, width_mm,
 // height_mm, bezel_mm, mount_angle (NaN: facing the eye).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
