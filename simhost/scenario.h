@@ -46,7 +46,16 @@ struct FrameChanges {
     bool recreate_device = false;            // release the device, create a new one
     bool throwaway = false;                  // FrameCounter.dll makes and releases a device of its own
     bool skip_scene = false;                 // no scene-render call this frame
-    std::string config_file;                 // delete, directory, hold (open, read sharing only): done to Plugins\Wraparc.toml
+    std::string config_file;                 // delete, directory, hold (open, read sharing only), readonly,
+                                             // writable, break (a line no TOML reader takes): done to Plugins\Wraparc.toml
+    // The player's editor at work on Plugins\Wraparc.toml while the game runs,
+    // in order: "replace" the first `text` by `with`, or "append" `text`
+    // (a "\n" in either stands for a line feed).
+    struct FileEdit {
+        std::string how, text, with;
+    };
+    std::vector<FileEdit> file_edits;
+    int sleep_ms = 0;                        // the frame starts this much later (the plugin looks at its file twice a second)
 };
 
 struct Scenario {

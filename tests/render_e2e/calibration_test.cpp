@@ -122,21 +122,6 @@ void expect_azimuth_lines(const SimhostImage& image, int screen, ColumnOf column
     EXPECT_GE(found, 6);
 }
 
-// Whether another program's window (a test running beside this one on the
-// display) took the keyboard while the game held keys: either it had the
-// foreground, and the plugin rightly ignored the keys, or Wine, giving the
-// focus back, set the keys as the display has them (up). The run then says
-// nothing about the plugin.
-bool keyboard_taken(const SimhostResult& r)
-{
-    for (const Json& f : r.of_type("frame")) {
-        std::size_t pressed = f["keys_pressed"].array.size();
-        if (pressed > 0 && (!f["foreground_is_game"].boolean || f["keys_held"].array.size() != pressed))
-            return true;
-    }
-    return false;
-}
-
 // One run; again (up to three times) when the keyboard was taken, unless
 // the scenario gives it away itself.
 SimhostResult run_game(const std::string& name, const std::string& config, std::vector<std::string> statements,
@@ -146,11 +131,7 @@ SimhostResult run_game(const std::string& name, const std::string& config, std::
     run.name = name;
     run.config = config;
     run.statements = std::move(statements);
-    SimhostResult r = run_simhost(run);
-    for (int attempt = 1; attempt < 3 && !keyboard_elsewhere && r.ok() && keyboard_taken(r); ++attempt) {
-        std::printf("%s: another window had the keyboard while keys were held; run again\n", name.c_str());
-        r = run_simhost(run);
-    }
+    SimhostResult r = keyboard_elsewhere ? run_simhost(run) : run_simhost_pressing_keys(run);
     EXPECT_TRUE(keyboard_elsewhere || !keyboard_taken(r)) << name << ": the game never kept the keyboard";
     return r;
 }

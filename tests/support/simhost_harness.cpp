@@ -462,3 +462,23 @@ SimhostResult run_simhost(const SimhostRun& run)
     std::sort(result.plugin_files_after.begin(), result.plugin_files_after.end());
     return result;
 }
+
+bool keyboard_taken(const SimhostResult& r)
+{
+    for (const Json& f : r.of_type("frame")) {
+        std::size_t pressed = f["keys_pressed"].array.size();
+        if (pressed > 0 && (!f["foreground_is_game"].boolean || f["keys_held"].array.size() != pressed))
+            return true;
+    }
+    return false;
+}
+
+SimhostResult run_simhost_pressing_keys(const SimhostRun& run)
+{
+    SimhostResult r = run_simhost(run);
+    for (int attempt = 1; attempt < 3 && r.ok() && keyboard_taken(r); ++attempt) {
+        std::printf("%s: another window had the keyboard while keys were held; run again\n", run.name.c_str());
+        r = run_simhost(run);
+    }
+    return r;
+}

@@ -91,6 +91,17 @@ struct SimhostResult {
 
 SimhostResult run_simhost(const SimhostRun& run);
 
+// Whether another program's window (a test running beside this one on the
+// display) took the keyboard while the game held keys: either it had the
+// foreground, and the plugin rightly ignored the keys, or Wine, giving the
+// focus back, set the keys as the display has them (up). The run then says
+// nothing about the plugin.
+bool keyboard_taken(const SimhostResult& r);
+
+// A run that presses keys, again (up to three times) when the keyboard was
+// taken.
+SimhostResult run_simhost_pressing_keys(const SimhostRun& run);
+
 // Whether the suite runs this test on the Vulkan-based d3d9 (WRAPARC_D3D9,
 // scripts/d3d9-vulkan.sh) rather than Wine's.
 bool on_vulkan_d3d9();
