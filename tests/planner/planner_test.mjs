@@ -285,7 +285,15 @@ const playerFiles = [
     expect: ["eye_y=12", "eye_x=1.5e-7"],
   },
   {
-    name: "inline tables: no place for a monitor's key",
+    name: "a key holding a table: no place for its value",
+    text: "[rig]\neye_distance = 650\n\n[[screen]]\nprimary = true\nwidth_mm = 597\nheight_mm = 336\n\n[[screen]]\nx = -1920\n" +
+          "mount_angle = { degrees = 60 }\n\n[[screen]]\nx = 1920\n",
+    change: { "m0-mount-by=angle": true, "m0-mount": 30 },
+    expect: ["screen1.mount_angle=30"],
+    refused: true,
+  },
+  {
+    name: "inline tables",
     text: "screen = [ { primary = true, width_mm = 597, height_mm = 336 }, { x = -1920 }, { x = 1920 } ]\n\n[rig]\neye_distance = 650\n",
     change: { "m0-mount-by=angle": true, "m0-mount": 30 },
     expect: ["screen1.mount_angle=30"],
@@ -310,10 +318,11 @@ tests.players_file_saved_as_the_plugins_editor_saves_it = async () => {
     assert.equal(Buffer.from(await page.evaluate(() => wraparcPlanner.fileBytes())).toString("utf8"), player.text, player.name);
     await enter(page, player.change);
     const expected = run(reference, [file, "1920", "1080", ...player.expect]);
+    assert.equal(expected.status === 3, !!player.refused, `${player.name}: ${expected.stdout}`);
     if (expected.status === 3) {
       assert.ok(await page.$eval("#download", b => b.disabled), `${player.name}: saving is refused`);
-      const said = (await figures(page)).warnings.join("\n");
-      assert.match(said, /cannot be saved: the plugin's editor has no place/, player.name);
+      const why = expected.stdout.trim().replace(/^refused: /, "");
+      assert.deepEqual((await figures(page)).warnings, [`The file cannot be saved: ${why}`], player.name);
     } else {
       assert.equal(expected.status, 0, expected.stderr);
       const saved = await download(page);
@@ -508,10 +517,9 @@ tests.labelled_keyboard_operable_and_light = async () => {
     // Typed from the keyboard: the figures follow.
     await page.focus("#eye-distance");
     await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
-    const before = await updates(page);
     await page.keyboard.type("720");
-    await page.waitForFunction(b => Number(document.body.dataset.updated || 0) > b, {}, before);
-    assert.match((await figures(page)).rig[0], /^rig: the eye 720 mm/);
+    // Each key redraws; the last one's figures say 720.
+    await page.waitForFunction(() => /^rig: the eye 720 mm/.test(document.querySelector("#rig-lines li").textContent));
     // Nothing wider than the window.
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth);
     assert.ok(overflow <= width, `${width}px: the page is ${overflow}px wide`);
