@@ -46,6 +46,25 @@ HRESULT WINAPI limited_reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* p)
     return real_reset(device, p);
 }
 
+using CreateRenderTargetFn = HRESULT(WINAPI*)(IDirect3DDevice9*, UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD,
+                                              BOOL, IDirect3DSurface9**, HANDLE*);
+CreateRenderTargetFn real_create_render_target = nullptr;
+int refused_render_target = 0;
+int render_targets_asked = 0;
+
+HRESULT WINAPI refusing_create_render_target(IDirect3DDevice9* device, UINT width, UINT height, D3DFORMAT format,
+                                             D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL lockable,
+                                             IDirect3DSurface9** surface, HANDLE* shared)
+{
+    if (++render_targets_asked == refused_render_target) {
+        JsonLine line("driver_refused");
+        line.integer("frame", observed_frame()).text("call", "CreateRenderTarget").integer("width", width);
+        emit(line);
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    return real_create_render_target(device, width, height, format, multisample, quality, lockable, surface, shared);
+}
+
 HRESULT WINAPI texture_refusing_create_texture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels,
                                                DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                                IDirect3DTexture9** texture, HANDLE* shared)
@@ -70,6 +89,19 @@ bool install_driver_limit(UINT max_width)
     });
     JsonLine line("driver_limit");
     line.integer("max_width", max_width).boolean("installed", ok);
+    emit(line);
+    return ok;
+}
+
+bool install_render_target_refusal(int nth)
+{
+    refused_render_target = nth;
+    bool ok = with_probe_device([](IDirect3D9*, IDirect3DDevice9* device) {
+        return replace_vtable_slot(device, create_render_target_slot, &refusing_create_render_target,
+                                   real_create_render_target);
+    });
+    JsonLine line("render_target_refusal");
+    line.integer("nth", nth).boolean("installed", ok);
     emit(line);
     return ok;
 }

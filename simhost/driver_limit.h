@@ -9,6 +9,10 @@
 
 bool install_driver_limit(UINT max_width);
 
+// The same driver refusing one CreateRenderTarget, the nth (from 1) on any
+// device: D3DERR_OUTOFVIDEOMEMORY, one "driver_refused" line.
+bool install_render_target_refusal(int nth);
+
 // A driver that makes no render-target textures: CreateTexture with
 // D3DUSAGE_RENDERTARGET answers D3DERR_NOTAVAILABLE (one "driver_refused" line each).
 bool install_texture_target_refusal();

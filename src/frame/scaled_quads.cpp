@@ -93,9 +93,10 @@ bool ScaledQuads::begin()
         if (FAILED(d->BeginStateBlock()))
             return false;
         set_quad_states(d, nullptr, nullptr, ScaleFilter::linear);
-        if (FAILED(d->EndStateBlock(&game_.quad_state))) {
+        HRESULT result = d->EndStateBlock(&game_.quad_state);
+        if (FAILED(result)) {
             game_.quad_state = nullptr;
-            debug_log("Scaled screens: no state block for their quads");
+            log_failed_d3d_once("EndStateBlock (the scaled screens' quads)", result);
             return false;
         }
     } else if (FAILED(game_.quad_state->Capture())) {
@@ -133,8 +134,9 @@ void ScaledQuads::draw(const ScreenTarget& target, const RECT& source, const REC
     float u1 = float(source.right) / float(desc.Width), v1 = float(source.bottom) / float(desc.Height);
     const QuadVertex quad[4] = {
         {left, top, 0, 1, u0, v0}, {right, top, 0, 1, u1, v0}, {left, bottom, 0, 1, u0, v1}, {right, bottom, 0, 1, u1, v1}};
-    if (FAILED(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex))))
-        debug_log("Scaled screens: their quad was not drawn");
+    HRESULT result = d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex));
+    if (FAILED(result))
+        log_failed_d3d_once("DrawPrimitiveUP (a scaled screen into the composed picture)", result);
 }
 
 void ScaledQuads::finish()
