@@ -133,7 +133,7 @@ void add_rig_warnings(const ResolvedRig& rig, const std::vector<ScreenConfig>& s
 ResolvedRig measured_rig(const CheckReport& report, const Measurements& m)
 {
     Config config = report.config;
-    config.rig = {m.distance_mm, 0.0, 0.0};
+    config.rig = {m.distance_mm, 0.0, 0.0, ""};
     for (std::size_t i = 0; i < config.screens.size(); ++i)
         config.screens[i].monitor = i == 0 ? MonitorKeys{m.width_mm, m.height_mm, m.bezel_mm, std::nullopt}
                                            : MonitorKeys{std::nullopt, std::nullopt, std::nullopt, m.mount_angle};

@@ -89,6 +89,10 @@ void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, 
     out.described = any_key(keys, screens);
     if (!out.described || screens.empty())
         return;
+    if (!keys.unusable.empty()) {
+        out.error = keys.unusable;  // said where the file was read
+        return;
+    }
     Rig rig;
     rig.eye_distance = keys.eye_distance.value_or(0.0);
     rig.eye_x = keys.eye_x.value_or(0.0);
