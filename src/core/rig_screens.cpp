@@ -126,3 +126,10 @@ double covering_host_fov(const RigExtent& extent, int32_t width, int32_t height)
     double t = std::max(std::tan(half_across) * height / width, std::tan(half_up));
     return std::min(4.0 / 3.0 * 2.0 * std::atan(t) / radians_per_degree, widest_host_fov);
 }
+
+HeldView held_view(double host_fov, int32_t width, int32_t height)
+{
+    double half_v = 3.0 / 4.0 * host_fov / 2.0 * radians_per_degree;
+    double aspect = height > 0 ? double(width) / height : 1.0;
+    return {std::atan(std::tan(half_v) * aspect), half_v};
+}
