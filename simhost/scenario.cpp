@@ -190,7 +190,7 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
     }
     if (key == "overlay_hook") {
         ok = value == "e9" || value == "ff25" || value == "hot_patch" || value == "slot" || value == "table" ||
-             value == "swap_chain" || value == "end_scene";
+             value == "swap_chain" || value == "end_scene" || value == "hot_patch_push";
         s.overlay_hook = value;
         return true;
     }

@@ -371,7 +371,9 @@ SimhostResult run_simhost(const SimhostRun& run)
     // The Vulkan-based d3d9 beside the game's executable, when the suite runs
     // the test on it (scripts/d3d9-vulkan.sh).
     const char* beside = std::getenv("WRAPARC_D3D9_BESIDE");
-    if (copied && beside != nullptr && !CopyFileA(beside, (dir + "\\d3d9.dll").c_str(), FALSE)) {
+    if (copied && run.proxy_d3d9)
+        copied = copy_artefact("proxy_d3d9\\d3d9.dll", dir + "\\d3d9.dll", error);
+    else if (copied && beside != nullptr && !CopyFileA(beside, (dir + "\\d3d9.dll").c_str(), FALSE)) {
         copied = false;
         error = std::string("cannot copy ") + beside;
     }

@@ -67,6 +67,8 @@ struct SimhostRun {
     std::string config;                   // written as Plugins\Wraparc.toml when not empty
     bool empty_config = false;            // write Plugins\Wraparc.toml even when config is empty
     std::vector<std::string> folders;     // made in the run's folder first (e.g. "Plugins\\x")
+    bool proxy_d3d9 = false;              // the proxy-d3d9 stand-in as d3d9.dll beside simhost.exe
+                                          // (the test runs with WINEDLLOVERRIDES d3d9=n,b)
     int timeout_ms = 120000;              // includes waiting for the display behind other runs
     std::string name = "run";             // part of the temp folder's name
 };
