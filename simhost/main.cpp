@@ -153,6 +153,8 @@ void run_frame(int frame)
     run_device_events(changes);
     if (changes.throwaway && !run_throwaway())
         fail(exit_sibling, "FrameCounter.dll could not make its throwaway device");
+    if (changes.hook_overlay && !hook_frame_counter("while driving"))
+        fail(exit_sibling, "FrameCounter.dll could not hook");
     keyboard_begin_frame();
     apply_keyboard(changes);
     pump_messages();

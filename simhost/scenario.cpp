@@ -273,6 +273,7 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
     }
     if (key == "recreate_device") return event_flag(c.recreate_device);
     if (key == "throwaway") return event_flag(c.throwaway);
+    if (key == "hook_overlay") return event_flag(c.hook_overlay);
     if (key == "skip_scene") return event_flag(c.skip_scene);
     if (key == "config_file") {
         ok = value == "delete" || value == "directory" || value == "hold" || value == "readonly" ||

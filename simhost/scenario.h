@@ -45,6 +45,7 @@ struct FrameChanges {
     std::string reset_fresh;                 // WxH: fresh parameters of that size; window: 0x0, the window's
     bool recreate_device = false;            // release the device, create a new one
     bool throwaway = false;                  // FrameCounter.dll makes and releases a device of its own
+    bool hook_overlay = false;               // FrameCounter.dll hooks now (overlay_hook's way), while driving
     bool skip_scene = false;                 // no scene-render call this frame
     std::string config_file;                 // delete, directory, hold (open, read sharing only), readonly,
                                              // writable, break (a line no TOML reader takes): done to Plugins\Wraparc.toml

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/calibration_keys.h"
@@ -22,6 +23,9 @@ struct RigKeys {
     std::optional<double> eye_distance;  // to the centre picture's plane
     std::optional<double> eye_x;         // right of the centre picture's middle
     std::optional<double> eye_y;         // above it
+    // A measurement no monitor can have, as the file gave it (its key, value,
+    // line and why): the rig is left out for it. Empty when there is none.
+    std::string unusable;
 
     friend bool operator==(const RigKeys&, const RigKeys&) = default;
 };
