@@ -187,7 +187,11 @@ TEST(RenderScale, QuadsShowWhatTheFilteredCopyShowed)
             std::string side = std::string("render_scale = 0.5\nscale_filter = \"") + c.filter + "\"\n";
             run.config = "side_monitors_half_hz = false\n[[screen]]\nprimary = true\nx = 640\n[[screen]]\nx = 0\n" +
                          side + "[[screen]]\nx = 1280\n" + side;
-            run.statements = {"frames=3", std::string("driver_target_textures=") + (textures ? "1" : "0")};
+            // Both runs make the simulated driver's probe device (count_pixels
+            // makes one too): after one, the Vulkan-based d3d9 draws two edge
+            // pixels of the centre otherwise.
+            run.statements = {"frames=3", "count_pixels=1",
+                              std::string("driver_target_textures=") + (textures ? "1" : "0")};
             runs[textures] = run_simhost(run);
             ASSERT_TRUE(runs[textures].ok()) << runs[textures].describe();
             ASSERT_EQ(runs[textures].image.width, 3 * width);
