@@ -157,6 +157,7 @@ private:
     double read_render_scale(const toml::table& table, int32_t screen);
     RigKeys read_rig(const toml::table& root);
     CalibrationKeys read_calibration(const toml::table& root);
+    HeadTrackingKeys read_head_tracking(const toml::table& root);
     TableSpot spot_of(const toml::table& table, bool root);
 
     TextPositions positions_;
@@ -418,6 +419,76 @@ CalibrationKeys Reader::read_calibration(const toml::table& root)
     return keys;
 }
 
+// The [head_tracking] table: a value the plugin cannot use keeps its default
+// (udp_port's is off), said with its line.
+HeadTrackingKeys Reader::read_head_tracking(const toml::table& root)
+{
+    HeadTrackingKeys keys;
+    const toml::node* node = root.get("head_tracking");
+    if (node == nullptr)
+        return keys;
+    const toml::table* table = node->as_table();
+    if (table == nullptr) {
+        add(DiagnosticKind::replaced, line_of(*node), -1, "head_tracking",
+            "\"head_tracking\" is " + type_name(*node) + ", not a table ([head_tracking]): head tracking stays off");
+        return keys;
+    }
+    struct NumberKey {
+        std::string_view key;
+        double* value;
+    };
+    double port = keys.udp_port;
+    const NumberKey numbers[] = {
+        {"udp_port", &port},           {"scale_x", &keys.scale[0]},           {"scale_y", &keys.scale[1]},
+        {"scale_z", &keys.scale[2]},   {"sign_x", &keys.sign[0]},             {"sign_y", &keys.sign[1]},
+        {"sign_z", &keys.sign[2]},     {"max_offset_mm", &keys.max_offset_mm}, {"smoothing_ms", &keys.smoothing_ms},
+        {"timeout_ms", &keys.timeout_ms},
+    };
+    std::vector<std::string_view> known{"listen"};
+    for (const NumberKey& n : numbers)
+        known.push_back(n.key);
+    for (auto&& [key, value] : *table) {
+        if (std::find(known.begin(), known.end(), key.str()) == known.end())
+            note(int32_t(key.source().begin.line), -1, key.str(),
+                 "unknown key " + quoted(key.str()) + " in [head_tracking] is ignored" + suggestion(key.str(), known));
+    }
+    for (const NumberKey& n : numbers) {
+        const toml::node* value = table->get(n.key);
+        if (value == nullptr)
+            continue;
+        std::optional<double> number;
+        if (value->is_integer() || value->is_floating_point())
+            number = value->value<double>();
+        std::string reason =
+            number ? unusable_tracking_reason(n.key, *number) : "is " + type_name(*value) + ", not a number";
+        if (reason.empty()) {
+            *n.value = *number;
+            continue;
+        }
+        add(DiagnosticKind::replaced, line_of(*value), -1, n.key,
+            quoted(n.key) + " = " + value_text(*value) + " " + reason + "; the plugin uses " +
+                (n.key == "udp_port" ? std::string("0 (head tracking off)") : toml_number_text(*n.value)));
+    }
+    keys.udp_port = int32_t(port);
+    if (const toml::node* value = table->get("listen")) {
+        std::optional<std::string_view> text = value->value<std::string_view>();
+        uint8_t address[4];
+        if (!text || !parse_ipv4(*text, address)) {
+            add(DiagnosticKind::replaced, line_of(*value), -1, "listen",
+                "\"listen\" = " + value_text(*value) +
+                    (text ? " is no IPv4 address" : " is " + type_name(*value) + ", not an address") +
+                    "; the plugin uses " + keys.listen);
+        } else {
+            keys.listen = std::string(*text);
+            if (!loopback_address(keys.listen))
+                note(line_of(*value), -1, "listen",
+                     "\"listen\" = " + value_text(*value) +
+                         " is not this machine's own loopback address: other machines on the network can move the view");
+        }
+    }
+    return keys;
+}
+
 // Where the table's values of ours stand, and where a missing one may go:
 // after the last line of the table's own values (sub-tables excluded).
 TableSpot Reader::spot_of(const toml::table& table, bool root)
@@ -466,6 +537,7 @@ void Reader::read(const toml::table& root)
     known.insert(known.end(), std::begin(screen_array_keys), std::end(screen_array_keys));
     known.push_back("rig");
     known.push_back("calibration");
+    known.push_back("head_tracking");
     for (auto&& [key, node] : root) {
         if (std::find(known.begin(), known.end(), key.str()) == known.end())
             note(int32_t(key.source().begin.line), -1, key.str(),
@@ -477,6 +549,7 @@ void Reader::read(const toml::table& root)
         config.*switches[i] = read_value(root.get(switch_keys[i]), {switch_keys[i], ReadAs::boolean}, -1).flag;
     config.rig = read_rig(root);
     config.calibration = read_calibration(root);
+    config.head_tracking = read_head_tracking(root);
     out_.source.root = spot_of(root, true);
     if (const toml::table* rig = root.get_as<toml::table>("rig"))
         out_.source.rig = spot_of(*rig, false);
