@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -164,4 +165,10 @@ void recentre(HeadTracker& tracker)
 {
     if (tracker.has_pose)
         tracker.centre = tracker.head;
+}
+
+void eye_offset_text(const glm::dvec3& offset, char (&out)[48])
+{
+    auto whole = [](double mm) { return int(std::lround(std::clamp(mm, -99999.0, 99999.0))); };
+    std::snprintf(out, sizeof out, "EYE X %+d Y %+d Z %+d MM", whole(offset.x), whole(offset.y), whole(offset.z));
 }

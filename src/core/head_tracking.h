@@ -76,7 +76,8 @@ struct HeadTracker {
     bool stepped = false;
 
     // Datagrams counted by what became of them.
-    uint32_t accepted = 0, wrong_length = 0, not_finite = 0, absurd = 0, dropped = 0;
+    uint32_t accepted = 0, wrong_length = 0, not_finite = 0, absurd = 0;
+    uint32_t superseded = 0;  // accepted, then replaced by a newer one read in the same frame
 
     void count(PoseVerdict verdict);
 };
@@ -96,3 +97,7 @@ glm::dvec3 clamped_offset(const HeadTrackingKeys& keys, const glm::dvec3& head, 
 
 // The easing back after a timeout: this time constant at least.
 inline constexpr double ease_back_ms = 250.0;
+
+// The overlay's line for the eye in force: "EYE X +12 Y -3 Z +40 MM"
+// (right, up, toward the screens), whole millimetres; no allocation.
+void eye_offset_text(const glm::dvec3& offset, char (&out)[48]);

@@ -7,6 +7,7 @@
 
 #include "device/config_report.h"
 #include "device/device_resources.h"
+#include "frame/head_tracking.h"
 #include "frame/matrix_rewrite.h"
 #include "frame/render_flow.h"
 #include "frame/session.h"
@@ -96,6 +97,7 @@ HRESULT create_single_screen(Session& s, const DeviceRequest& r, HWND window, D3
     }
     hook_scope(r.focus_window, [&] { install_device_hooks(made.device); });
     s.device = std::make_unique<GameDevice>(made.device, window);
+    adopt_head_tracking(s, *s.device);  // one screen as the game asked: no rig, no tracking
     s.refusal.refuse(wide.BackBufferWidth, wide.BackBufferHeight, refusal);
     hand_back_parameters(*s.device, params, params, nullptr);
     return made.result;
@@ -152,6 +154,7 @@ HRESULT create_game_device(Session& s, const DeviceRequest& r, HWND window, cons
     }
     note_fullscreen_request(game);
     hand_back_parameters(*s.device, params, game, &wide);
+    adopt_head_tracking(s, *s.device);
     return made.result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "frame/calibration.h"
 #include "frame/camera.h"
+#include "frame/head_tracking.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"
 #include "host/camera_block.h"
@@ -61,6 +62,8 @@ bool prepare_frame(Session& s, GameDevice& game, HostGame& host_game)
     find_camera_block(s.host);
     if (host_game.inhibit != 0)
         return false;
+    // Before the cameras: a pose received by now moves this frame's.
+    update_head_tracking(s, game);
     switch (frame.game_mode) {
     case 1: case 2: case 3: case 8: case 10:
         update_projections(s, game, host_game);

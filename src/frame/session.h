@@ -19,6 +19,7 @@
 #include "core/config.h"
 #include "core/layout.h"
 #include "frame/calibration_state.h"
+#include "frame/tracking_state.h"
 #include "host/host_layout.h"
 #include "host/rbr_rx.h"
 
@@ -104,6 +105,7 @@ struct FrameState {
     IDirect3DSurface9* saved_depth_surface = nullptr;
     bool window_placed = false;
     bool in_present_chain = false;  // Present is calling on: the back buffer is the composed picture
+    glm::dvec3 eye_offset{0.0};     // mm, the tracked head's offset from the rig's eye this frame
 
     uint32_t camera_generation = 1;  // bumped by camera_changed()
     CameraProducts products;
@@ -140,6 +142,7 @@ struct Session {
     // output): every screen is copied every frame.
     bool present_shared = false;
     Calibration calibration;  // live calibration: the keys, the alignment overlay
+    HeadTracking tracking;    // the head tracker's socket and poses
 
     // The game device when self is it; null for any other device.
     GameDevice* game_device(IDirect3DDevice9* self) const
