@@ -26,6 +26,7 @@
 #include "reference.h"
 #include "scene.h"
 #include "siblings.h"
+#include "tracker.h"
 
 HostRuntime host;
 
@@ -158,6 +159,11 @@ void run_frame(int frame)
     pump_messages();
     reset_draw_counts();
     overlay_begin_frame();
+    if (changes.wait_ms > 0)
+        Sleep(DWORD(changes.wait_ms));
+    LARGE_INTEGER sent_at{};
+    QueryPerformanceCounter(&sent_at);
+    int tracker_sent = send_tracker_datagrams(host.scenario, changes);
 
     LARGE_INTEGER started{}, ended{}, ticks{};
     QueryPerformanceCounter(&started);
@@ -180,7 +186,9 @@ void run_frame(int frame)
         .integer("widen_view_calls", host.widen_view_calls).number("yaw", host.yaw)
         .boolean("frontend", host.frontend).raw("keys_pressed", keys_pressed_json()).raw("keys_held", keys_held_json()).raw("key_downs", key_downs_json())
         .boolean("foreground_is_game", GetForegroundWindow() == host.window)
-        .number("frame_us", double(ended.QuadPart - started.QuadPart) * 1e6 / double(ticks.QuadPart));
+        .number("frame_us", double(ended.QuadPart - started.QuadPart) * 1e6 / double(ticks.QuadPart))
+        .integer("tracker_sent", tracker_sent)
+        .number("sent_to_present_us", double(ended.QuadPart - sent_at.QuadPart) * 1e6 / double(ticks.QuadPart));
     if (const uint8_t* site = engine_patch_site())
         line.bytes("patch_site_after", site, 5);
     if (host.rx_btb_flag != nullptr)

@@ -47,6 +47,16 @@ struct FrameChanges {
     bool throwaway = false;                  // FrameCounter.dll makes and releases a device of its own
     bool skip_scene = false;                 // no scene-render call this frame
     std::string config_file;                 // delete, directory, hold (open, read sharing only): done to Plugins\Wraparc.toml
+    // A head tracker on loopback (tracker.h), at this frame's start, before its
+    // drawing: pose=x,y,z[,yaw,pitch,roll] (cm, degrees) is sent this frame
+    // and every later one, as a tracker streams, until another pose or
+    // silence=1; burst=N sends N decoy poses (50 cm left) before it; garbage=
+    // short,long,nan,absurd sends one such datagram each; wait_ms=N sleeps first.
+    std::optional<std::vector<double>> pose;
+    bool silence = false;
+    int burst = 0;
+    std::vector<std::string> garbage;
+    int wait_ms = 0;
 };
 
 struct Scenario {
@@ -79,6 +89,7 @@ struct Scenario {
     // the resolution; 0: the game of one screen that the plugin widens.
     int reference = 0;
     bool count_pixels = false;          // a "pixels" line per frame: what Clear, StretchRect and Present touched
+    int tracker_port = 4242;            // where the head tracker's datagrams go, on 127.0.0.1
     std::string image = "simhost.png";
     std::string raw_image = "simhost.bmp";
     std::string observations = "simhost.jsonl";
