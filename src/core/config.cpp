@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -22,35 +23,13 @@
 #define TOML_ASSERT_ASSUME(expr) static_cast<void>(0)
 #include <toml++/toml.h>
 
+#include "core/config_keys.h"
 #include "core/config_values.h"
 #include "core/platform_io.h"
 #include "core/toml_bounds.h"
 #include "core/toml_guard.h"
 
 namespace {
-
-enum class ReadAs { floating, position, single, int32, boolean };
-
-struct KeyRule {
-    std::string_view key;
-    ReadAs read_as;
-};
-
-// The keys of one screen table and how each is read.
-constexpr KeyRule screen_keys[] = {
-    {"x", ReadAs::position},         {"y", ReadAs::position},          {"w", ReadAs::position},
-    {"h", ReadAs::position},         {"cropx", ReadAs::int32},         {"cropy", ReadAs::int32},
-    {"translatex", ReadAs::single},  {"translatey", ReadAs::single},   {"translatez", ReadAs::single},
-    {"angle", ReadAs::floating},     {"fov", ReadAs::floating},        {"primary", ReadAs::boolean},
-};
-
-constexpr std::string_view switch_keys[] = {"anti_alias_center_screen_only", "side_monitors_half_hz",
-                                            "side_monitors_half_hz_btb_only"};
-
-constexpr std::string_view screen_array_keys[] = {"screen", "camera"};
-
-constexpr std::string_view rig_keys[] = {"eye_distance", "eye_x", "eye_y"};
-constexpr std::string_view monitor_keys[] = {"width_mm", "height_mm", "bezel_mm", "mount_angle"};
 
 int32_t line_of(const toml::node& node)
 {
@@ -119,12 +98,6 @@ bool fits_int32_after_truncation(double value)
     return value > -2147483649.0 && value < 2147483648.0;  // false for NaN
 }
 
-// What one key reads as: a number, or a flag for the booleans.
-struct ReadValue {
-    double number = 0;
-    bool flag = false;
-};
-
 class Reader {
 public:
     Reader(std::string_view text, int32_t w, int32_t h, LoadedConfig& out)
@@ -151,10 +124,14 @@ private:
     }
 
     const toml::array* qualifying_array(const toml::table& root, std::string_view key);
-    ReadValue read_value(const toml::node* node, const KeyRule& rule, int32_t screen);
+    std::optional<double> read_value(const toml::node* node, std::string_view key, ReadAs read_as, double fallback,
+                                     int32_t screen);
+    template <class Record>
+    void read_keys(const toml::table& table, std::span<const KeyRule<Record>> rules, Record& record, int32_t screen);
+    void unknown_keys(const toml::table& table, const std::vector<std::string_view>& known, int32_t screen,
+                      std::string_view in_table, DiagnosticKind kind = DiagnosticKind::note);
+    const toml::table* section(const toml::table& root, std::string_view key, std::string_view without_it);
     ScreenConfig read_screen(const toml::table& table, int32_t screen);
-    std::optional<double> read_measure(const toml::table& table, std::string_view key, int32_t screen);
-    double read_render_scale(const toml::table& table, int32_t screen);
     RigKeys read_rig(const toml::table& root);
     CalibrationKeys read_calibration(const toml::table& root);
     HeadTrackingKeys read_head_tracking(const toml::table& root);
@@ -197,53 +174,51 @@ const toml::array* Reader::qualifying_array(const toml::table& root, std::string
 }
 
 // Each reading rule is toml++'s value_or with a default of the rule's type;
-// a default that no accepted value can give twice tells a refusal.
-ReadValue Reader::read_value(const toml::node* node, const KeyRule& rule, int32_t screen)
+// a default that no accepted value can give twice tells a refusal. Absent or
+// refused, a key gives its fallback (a measure none).
+std::optional<double> Reader::read_value(const toml::node* node, std::string_view key, ReadAs read_as,
+                                         double fallback, int32_t screen)
 {
-    bool switch_key = rule.read_as == ReadAs::boolean && rule.key != "primary";
+    const std::optional<double> otherwise =
+        read_as == ReadAs::measure ? std::nullopt : std::optional<double>(fallback);
     if (node == nullptr)
-        return {0, switch_key};
-    std::string name = quoted(rule.key) + " = " + value_text(*node);
+        return otherwise;
+    std::string name = quoted(key) + " = " + value_text(*node);
     int32_t line = line_of(*node);
-    auto replaced = [&](const std::string& reason, std::string_view used) {
-        add(DiagnosticKind::replaced, line, screen, rule.key,
-            name + " " + reason + "; the plugin uses " + std::string(used));
+    auto refused = [&](const std::string& reason) {
+        std::string used = read_as == ReadAs::measure  ? "the rig goes without it"
+                           : read_as == ReadAs::boolean ? std::string("the plugin uses ") + (fallback != 0 ? "true" : "false")
+                                                        : "the plugin uses " + shortest_number_text(fallback);
+        add(DiagnosticKind::replaced, line, screen, key, name + " " + reason + "; " + used);
+        return otherwise;
     };
-    // A number that reads fine but cannot be used takes the default, 0.
+    // A number that reads fine but cannot be used takes the default.
     auto usable = [&](double value) {
-        std::string reason = unusable_reason(rule.key, value);
-        if (reason.empty())
-            return value;
-        replaced(reason, "0");
-        return 0.0;
+        std::string reason = unusable_reason(key, value);
+        return reason.empty() ? std::optional<double>(value) : refused(reason);
     };
-    switch (rule.read_as) {
+    switch (read_as) {
     case ReadAs::floating:
+    case ReadAs::measure:
     case ReadAs::position:
     case ReadAs::single: {
         double low = node->value_or(0.0), high = node->value_or(1.0);
         if (low == 0.0 && high == 1.0) {
             if (node->is_integer())
-                replaced("is an integer too large to be converted exactly to floating point", "0");
-            else
-                replaced("is " + type_name(*node) + ", not a number", "0");
-            return {};
+                return refused("is an integer too large to be converted exactly to floating point");
+            return refused("is " + type_name(*node) + ", not a number");
         }
-        if (rule.read_as == ReadAs::position) {
-            if (!fits_int32_after_truncation(low)) {
-                replaced("is out of the 32-bit integer range", "0");
-                return {};
-            }
+        if (read_as == ReadAs::position) {
+            if (!fits_int32_after_truncation(low))
+                return refused("is out of the 32-bit integer range");
             if (low != std::trunc(low))
-                note(line, screen, rule.key,
+                note(line, screen, key,
                      name + " is not a whole number; the plugin truncates it to " + std::to_string(int32_t(low)));
-            return {usable(std::trunc(low))};
+            return usable(std::trunc(low));
         }
-        if (rule.read_as == ReadAs::single && std::isfinite(low) && !std::isfinite(float(low))) {
-            replaced("is out of the single-precision range", "0");
-            return {};
-        }
-        return {usable(low)};
+        if (read_as == ReadAs::single && std::isfinite(low) && !std::isfinite(float(low)))
+            return refused("is out of the single-precision range");
+        return usable(low);
     }
     case ReadAs::int32: {
         // toml++ 3.3 casts a float to int64_t unchecked before its range test
@@ -258,126 +233,100 @@ ReadValue Reader::read_value(const toml::node* node, const KeyRule& rule, int32_
             high = node->value_or(int32_t{1});
         }
         if (low == 0 && high == 1) {
-            if (node->is_integer()) {
-                replaced("is out of the 32-bit integer range", "0");
-            } else if (node->is_floating_point()) {
+            if (node->is_integer())
+                return refused("is out of the 32-bit integer range");
+            if (node->is_floating_point()) {
                 double value = node->as_floating_point()->get();
                 if (std::isfinite(value) && value != std::trunc(value))
-                    replaced("is not a whole number", "0");
-                else
-                    replaced("is out of the 32-bit integer range", "0");
-            } else {
-                replaced("is " + type_name(*node) + ", not an integer", "0");
+                    return refused("is not a whole number");
+                return refused("is out of the 32-bit integer range");
             }
-            return {};
+            return refused("is " + type_name(*node) + ", not an integer");
         }
         if (node->is_boolean())
-            note(line, screen, rule.key,
-                 name + " is a boolean, not an integer; the plugin reads it as " + std::to_string(low));
-        return {usable(double(low))};
+            note(line, screen, key, name + " is a boolean, not an integer; the plugin reads it as " + std::to_string(low));
+        return usable(double(low));
     }
     case ReadAs::boolean: {
         bool low = node->value_or(false), high = node->value_or(true);
-        if (!low && high) {
-            // The switches default to true, "primary" to false.
-            replaced("is " + type_name(*node) + ", not a boolean", switch_key ? "true" : "false");
-            return {0, switch_key};
-        }
+        if (!low && high)
+            return refused("is " + type_name(*node) + ", not a boolean");
         if (node->is_integer())
-            note(line, screen, rule.key,
+            note(line, screen, key,
                  name + " is an integer, not a boolean; the plugin reads it as " + (low ? "true" : "false"));
-        return {0, low};
+        return low ? 1.0 : 0.0;
     }
     }
-    return {};
+    return otherwise;
+}
+
+template <class Record>
+void Reader::read_keys(const toml::table& table, std::span<const KeyRule<Record>> rules, Record& record,
+                       int32_t screen)
+{
+    for (const KeyRule<Record>& rule : rules) {
+        std::optional<double> value = read_value(table.get(rule.key), rule.key, rule.read_as, rule.fallback, screen);
+        if (rule.set != nullptr)
+            rule.set(record, value);
+    }
+}
+
+template <class Record>
+void add_names(std::vector<std::string_view>& names, std::span<const KeyRule<Record>> rules)
+{
+    for (const KeyRule<Record>& rule : rules)
+        names.push_back(rule.key);
+}
+
+// in_table: " in [rig]", or empty for the top level and the screens.
+void Reader::unknown_keys(const toml::table& table, const std::vector<std::string_view>& known, int32_t screen,
+                          std::string_view in_table, DiagnosticKind kind)
+{
+    for (auto&& [key, node] : table) {
+        if (std::find(known.begin(), known.end(), key.str()) == known.end())
+            add(kind, int32_t(key.source().begin.line), screen, key.str(),
+                "unknown key " + quoted(key.str()) + std::string(in_table) + " is ignored" +
+                    suggestion(key.str(), known));
+    }
+}
+
+// The table under key, or nothing (said, with what the plugin does without it).
+const toml::table* Reader::section(const toml::table& root, std::string_view key, std::string_view without_it)
+{
+    const toml::node* node = root.get(key);
+    if (node == nullptr)
+        return nullptr;
+    const toml::table* table = node->as_table();
+    if (table == nullptr)
+        add(DiagnosticKind::replaced, line_of(*node), -1, key,
+            quoted(key) + " is " + type_name(*node) + ", not a table ([" + std::string(key) + "]): the plugin uses " +
+                std::string(without_it));
+    return table;
 }
 
 ScreenConfig Reader::read_screen(const toml::table& table, int32_t screen)
 {
     std::vector<std::string_view> known;
-    for (const KeyRule& rule : screen_keys)
-        known.push_back(rule.key);
-    known.insert(known.end(), std::begin(monitor_keys), std::end(monitor_keys));
-    known.push_back("render_scale");
-    for (auto&& [key, node] : table) {
-        if (std::find(known.begin(), known.end(), key.str()) == known.end())
-            note(int32_t(key.source().begin.line), screen, key.str(),
-                 "unknown key " + quoted(key.str()) + " is ignored" + suggestion(key.str(), known));
-    }
-    auto number = [&](std::size_t i) { return read_value(table.get(screen_keys[i].key), screen_keys[i], screen).number; };
+    add_names<ScreenConfig>(known, screen_rules);
+    add_names<MonitorKeys>(known, monitor_rules);
+    unknown_keys(table, known, screen, "");
     ScreenConfig s;
-    s.x = int32_t(number(0));
-    s.y = int32_t(number(1));
-    s.w = int32_t(number(2));
-    s.h = int32_t(number(3));
-    s.cropx = int32_t(number(4));
-    s.cropy = int32_t(number(5));
-    s.translatex = float(number(6));
-    s.translatey = float(number(7));
-    s.translatez = float(number(8));
-    s.angle = number(9);
-    s.fov = number(10);
-    read_value(table.get("primary"), screen_keys[11], screen);  // for its notes; the order is decided before
-    std::optional<double>* measures[] = {&s.monitor.width_mm, &s.monitor.height_mm, &s.monitor.bezel_mm,
-                                         &s.monitor.mount_angle};
-    for (std::size_t i = 0; i < std::size(monitor_keys); ++i)
-        *measures[i] = read_measure(table, monitor_keys[i], screen);
-    s.render_scale = read_render_scale(table, screen);
+    read_keys<ScreenConfig>(table, screen_rules, s, screen);
+    read_keys<MonitorKeys>(table, monitor_rules, s.monitor, screen);
     return s;
-}
-
-// A scale the targets can take, else full size.
-double Reader::read_render_scale(const toml::table& table, int32_t screen)
-{
-    const toml::node* node = table.get("render_scale");
-    if (node == nullptr)
-        return 1.0;
-    std::optional<double> value;
-    if (node->is_integer() || node->is_floating_point())
-        value = node->value<double>();
-    std::string reason = value ? unusable_reason("render_scale", *value) : "is " + type_name(*node) + ", not a number";
-    if (reason.empty())
-        return *value;
-    add(DiagnosticKind::replaced, line_of(*node), screen, "render_scale",
-        quoted("render_scale") + " = " + value_text(*node) + " " + reason + "; the plugin uses 1");
-    return 1.0;
-}
-
-// A rig's number: absent unless it is one the rig can use.
-std::optional<double> Reader::read_measure(const toml::table& table, std::string_view key, int32_t screen)
-{
-    const toml::node* node = table.get(key);
-    if (node == nullptr)
-        return std::nullopt;
-    std::optional<double> value;
-    if (node->is_integer() || node->is_floating_point())
-        value = node->value<double>();
-    std::string reason = value ? unusable_reason(key, *value) : "is " + type_name(*node) + ", not a number";
-    if (reason.empty())
-        return value;
-    add(DiagnosticKind::replaced, line_of(*node), screen, key,
-        quoted(key) + " = " + value_text(*node) + " " + reason + "; the rig goes without it");
-    return std::nullopt;
 }
 
 RigKeys Reader::read_rig(const toml::table& root)
 {
-    const toml::node* node = root.get("rig");
-    if (node == nullptr)
-        return {};
-    const toml::table* rig = node->as_table();
-    if (rig == nullptr) {
-        add(DiagnosticKind::replaced, line_of(*node), -1, "rig",
-            "\"rig\" is " + type_name(*node) + ", not a table ([rig]): the plugin uses no rig");
-        return {};
-    }
-    std::vector<std::string_view> known(std::begin(rig_keys), std::end(rig_keys));
-    for (auto&& [key, value] : *rig) {
-        if (std::find(known.begin(), known.end(), key.str()) == known.end())
-            note(int32_t(key.source().begin.line), -1, key.str(),
-                 "unknown key " + quoted(key.str()) + " in [rig] is ignored" + suggestion(key.str(), known));
-    }
-    return {read_measure(*rig, "eye_distance", -1), read_measure(*rig, "eye_x", -1), read_measure(*rig, "eye_y", -1)};
+    RigKeys rig;
+    const toml::table* table = section(root, "rig", "no rig");
+    if (table == nullptr)
+        return rig;
+    std::vector<std::string_view> known;
+    add_names<RigKeys>(known, rig_rules);
+    unknown_keys(*table, known, -1, " in [rig]");
+    read_keys<RigKeys>(*table, rig_rules, rig, -1);
+    return rig;
 }
 
 // Each action's key, as a name such as "Ctrl+F9"; a name we do not know
@@ -385,36 +334,52 @@ RigKeys Reader::read_rig(const toml::table& root)
 CalibrationKeys Reader::read_calibration(const toml::table& root)
 {
     CalibrationKeys keys;
-    const toml::node* node = root.get("calibration");
-    if (node == nullptr)
+    const toml::table* table = section(root, "calibration", "its default keys");
+    if (table == nullptr)
         return keys;
-    const toml::table* table = node->as_table();
-    if (table == nullptr) {
-        add(DiagnosticKind::replaced, line_of(*node), -1, "calibration",
-            "\"calibration\" is " + type_name(*node) + ", not a table ([calibration]): the plugin uses its default keys");
-        return keys;
-    }
     std::vector<std::string_view> known;
     for (std::size_t i = 0; i < calibration_action_count; ++i)
         known.push_back(action_name(CalibrationAction(i)));
-    for (auto&& [key, value] : *table) {
-        std::optional<CalibrationAction> action = action_named(key.str());
-        if (!action) {
-            add(DiagnosticKind::replaced, int32_t(key.source().begin.line), -1, key.str(),
-                "unknown key " + quoted(key.str()) + " in [calibration] is ignored" + suggestion(key.str(), known));
+    unknown_keys(*table, known, -1, " in [calibration]", DiagnosticKind::replaced);
+    const CalibrationKeys defaults;
+    int32_t lines[calibration_action_count] = {};  // 0: the default
+    for (std::size_t i = 0; i < calibration_action_count; ++i) {
+        const toml::node* value = table->get(known[i]);
+        if (value == nullptr)
             continue;
-        }
-        std::string fallback = binding_text(keys[*action]);
-        std::optional<std::string_view> name = value.value<std::string_view>();
+        std::optional<std::string_view> name = value->value<std::string_view>();
         std::optional<KeyBinding> binding = name ? parse_key_binding(*name) : std::nullopt;
         if (!binding) {
-            add(DiagnosticKind::replaced, line_of(value), -1, key.str(),
-                quoted(key.str()) + " = " + value_text(value) +
-                    (name ? " names a key the plugin does not know" : " is " + type_name(value) + ", not a key name") +
-                    "; the plugin uses " + fallback);
+            add(DiagnosticKind::replaced, line_of(*value), -1, known[i],
+                quoted(known[i]) + " = " + value_text(*value) +
+                    (name ? " names a key the plugin does not know" : " is " + type_name(*value) + ", not a key name") +
+                    "; the plugin uses " + binding_text(defaults.keys[i]));
             continue;
         }
-        keys[*action] = *binding;
+        keys.keys[i] = *binding;
+        lines[i] = line_of(*value);
+    }
+    // Two actions on one key: the one written later keeps its default (if
+    // that is the other's key now, the other gives way too), so every action
+    // keeps a key of its own.
+    auto later = [&](std::size_t a, std::size_t b) { return lines[a] > lines[b] || (lines[a] == lines[b] && a > b); };
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (std::size_t a = 0; a < calibration_action_count && !moved; ++a) {
+            for (std::size_t b = 0; b < calibration_action_count && !moved; ++b) {
+                if (a == b || !(keys.keys[a] == keys.keys[b]) || !later(b, a) || lines[b] == 0)
+                    continue;
+                std::string other = quoted(known[a]) + (lines[a] == 0 ? " (its default key)"
+                                                                      : " (line " + std::to_string(lines[a]) + ")");
+                add(DiagnosticKind::replaced, lines[b], -1, known[b],
+                    quoted(known[b]) + " = \"" + binding_text(keys.keys[b]) + "\" is also the key of " + other +
+                        ", which acts on it; the plugin uses " + binding_text(defaults.keys[b]) + " for " +
+                        quoted(known[b]));
+                keys.keys[b] = defaults.keys[b];
+                lines[b] = 0;
+                moved = true;
+            }
+        }
     }
     return keys;
 }
@@ -424,15 +389,9 @@ CalibrationKeys Reader::read_calibration(const toml::table& root)
 HeadTrackingKeys Reader::read_head_tracking(const toml::table& root)
 {
     HeadTrackingKeys keys;
-    const toml::node* node = root.get("head_tracking");
-    if (node == nullptr)
+    const toml::table* table = section(root, "head_tracking", "no head tracking");
+    if (table == nullptr)
         return keys;
-    const toml::table* table = node->as_table();
-    if (table == nullptr) {
-        add(DiagnosticKind::replaced, line_of(*node), -1, "head_tracking",
-            "\"head_tracking\" is " + type_name(*node) + ", not a table ([head_tracking]): head tracking stays off");
-        return keys;
-    }
     struct NumberKey {
         std::string_view key;
         double* value;
@@ -447,11 +406,7 @@ HeadTrackingKeys Reader::read_head_tracking(const toml::table& root)
     std::vector<std::string_view> known{"listen"};
     for (const NumberKey& n : numbers)
         known.push_back(n.key);
-    for (auto&& [key, value] : *table) {
-        if (std::find(known.begin(), known.end(), key.str()) == known.end())
-            note(int32_t(key.source().begin.line), -1, key.str(),
-                 "unknown key " + quoted(key.str()) + " in [head_tracking] is ignored" + suggestion(key.str(), known));
-    }
+    unknown_keys(*table, known, -1, " in [head_tracking]");
     for (const NumberKey& n : numbers) {
         const toml::node* value = table->get(n.key);
         if (value == nullptr)
@@ -532,21 +487,13 @@ void Reader::read(const toml::table& root)
         return;
     }
 
-    // Top level: the switches, the screen arrays, nothing else.
-    std::vector<std::string_view> known(std::begin(switch_keys), std::end(switch_keys));
+    // Top level: the switches, the screen arrays, the sections, nothing else.
+    std::vector<std::string_view> known;
+    add_names<Config>(known, switch_rules);
     known.insert(known.end(), std::begin(screen_array_keys), std::end(screen_array_keys));
-    known.push_back("rig");
-    known.push_back("calibration");
-    known.push_back("head_tracking");
-    for (auto&& [key, node] : root) {
-        if (std::find(known.begin(), known.end(), key.str()) == known.end())
-            note(int32_t(key.source().begin.line), -1, key.str(),
-                 "unknown key " + quoted(key.str()) + " is ignored" + suggestion(key.str(), known));
-    }
-    bool Config::*switches[] = {&Config::anti_alias_center_screen_only, &Config::side_monitors_half_hz,
-                                &Config::side_monitors_half_hz_btb_only};
-    for (std::size_t i = 0; i < std::size(switch_keys); ++i)
-        config.*switches[i] = read_value(root.get(switch_keys[i]), {switch_keys[i], ReadAs::boolean}, -1).flag;
+    known.insert(known.end(), std::begin(section_keys), std::end(section_keys));
+    unknown_keys(root, known, -1, "");
+    read_keys<Config>(root, switch_rules, config, -1);
     config.rig = read_rig(root);
     config.calibration = read_calibration(root);
     config.head_tracking = read_head_tracking(root);
@@ -626,32 +573,39 @@ ScreenConfig default_screen(int32_t x, int32_t y, int32_t w, int32_t h)
     return screen;
 }
 
+// Every key a new table lists, and the others where they hold a value.
+template <class Record>
+void insert_keys(toml::table& table, std::span<const KeyRule<Record>> rules, const Record& record)
+{
+    for (const KeyRule<Record>& rule : rules) {
+        std::optional<double> value = rule.get != nullptr ? rule.get(record) : std::nullopt;
+        if (!value || (!rule.listed && rule.read_as != ReadAs::measure && *value == rule.fallback))
+            continue;
+        if (rule.read_as == ReadAs::boolean)
+            table.insert(rule.key, *value != 0);
+        else if (written_whole(rule.read_as))
+            table.insert(rule.key, int64_t(*value));
+        else
+            table.insert(rule.key, *value);
+    }
+}
+
 toml::table config_table(const Config& config)
 {
-    toml::table root{
-        {"anti_alias_center_screen_only", config.anti_alias_center_screen_only},
-        {"side_monitors_half_hz", config.side_monitors_half_hz},
-        {"side_monitors_half_hz_btb_only", config.side_monitors_half_hz_btb_only},
-    };
+    toml::table root;
+    insert_keys<Config>(root, switch_rules, config);
     toml::array screens;
     for (std::size_t i = 0; i < config.screens.size(); ++i) {
-        const ScreenConfig& screen = config.screens[i];
-        screens.push_back(toml::table{
-            {"x", int64_t{screen.x}},
-            {"y", int64_t{screen.y}},
-            {"w", int64_t{screen.w}},
-            {"h", int64_t{screen.h}},
-            {"cropx", int64_t{screen.cropx}},
-            {"cropy", int64_t{screen.cropy}},
-            {"translatex", double{screen.translatex}},
-            {"translatey", double{screen.translatey}},
-            {"translatez", double{screen.translatez}},
-            {"angle", screen.angle},
-            {"fov", screen.fov},
-            {"primary", i == 0},
-        });
+        toml::table screen{{"primary", i == 0}};
+        insert_keys<ScreenConfig>(screen, screen_rules, config.screens[i]);
+        insert_keys<MonitorKeys>(screen, monitor_rules, config.screens[i].monitor);
+        screens.push_back(std::move(screen));
     }
     root.insert("screen", std::move(screens));
+    toml::table rig;
+    insert_keys<RigKeys>(rig, rig_rules, config.rig);
+    if (!rig.empty())
+        root.insert("rig", std::move(rig));
     return root;
 }
 

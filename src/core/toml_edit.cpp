@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
+
+#include "core/config_keys.h"
 
 TextPositions::TextPositions(std::string_view text) : text_(text)
 {
@@ -57,32 +60,24 @@ bool same(double a, double b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-// A screen field: its key, how it reads from a record, whether it is written
-// as an integer. In the order a written file lists them.
-struct Field {
-    const char* key;
-    double (*get)(const ScreenConfig&);
-    bool integer;
-};
-
-constexpr Field screen_fields[] = {
-    {"angle", [](const ScreenConfig& s) { return s.angle; }, false},
-    {"cropx", [](const ScreenConfig& s) { return double(s.cropx); }, true},
-    {"cropy", [](const ScreenConfig& s) { return double(s.cropy); }, true},
-    {"fov", [](const ScreenConfig& s) { return s.fov; }, false},
-    {"h", [](const ScreenConfig& s) { return double(s.h); }, true},
-    {"translatex", [](const ScreenConfig& s) { return double(s.translatex); }, false},
-    {"translatey", [](const ScreenConfig& s) { return double(s.translatey); }, false},
-    {"translatez", [](const ScreenConfig& s) { return double(s.translatez); }, false},
-    {"w", [](const ScreenConfig& s) { return double(s.w); }, true},
-    {"x", [](const ScreenConfig& s) { return double(s.x); }, true},
-    {"y", [](const ScreenConfig& s) { return double(s.y); }, true},
-};
-
-std::string field_text(const Field& field, const ScreenConfig& screen)
+// The value as a file writes it.
+template <class Record>
+std::string rule_text(const KeyRule<Record>& rule, double value)
 {
-    double value = field.get(screen);
-    return field.integer ? std::to_string(int64_t(value)) : toml_number_text(value);
+    if (rule.read_as == ReadAs::boolean)
+        return value != 0 ? "true" : "false";
+    return written_whole(rule.read_as) ? std::to_string(int64_t(value)) : toml_number_text(value);
+}
+
+// Saving never removes a key the file sets: a measure gone from the record
+// is no change.
+template <class Record>
+bool rule_changed(const KeyRule<Record>& rule, const Record& before, const Record& now)
+{
+    std::optional<double> a = rule.get(before), b = rule.get(now);
+    if (rule.read_as == ReadAs::measure)
+        return b && !(a && same(*a, *b));
+    return !same(a.value_or(0), b.value_or(0));
 }
 
 struct Edit {
@@ -150,33 +145,17 @@ private:
     std::vector<Edit> edits_;
 };
 
-// The rig's measurements: written only where a value changed to one it has
-// (saving never removes a key the file sets).
-struct Measure {
-    const char* key;
-    const std::optional<double>& (*get)(const ScreenConfig&);
-};
-
-constexpr Measure monitor_fields[] = {
-    {"width_mm", [](const ScreenConfig& s) -> const std::optional<double>& { return s.monitor.width_mm; }},
-    {"height_mm", [](const ScreenConfig& s) -> const std::optional<double>& { return s.monitor.height_mm; }},
-    {"bezel_mm", [](const ScreenConfig& s) -> const std::optional<double>& { return s.monitor.bezel_mm; }},
-    {"mount_angle", [](const ScreenConfig& s) -> const std::optional<double>& { return s.monitor.mount_angle; }},
-};
-
-bool measure_changed(const std::optional<double>& before, const std::optional<double>& now)
-{
-    return now && !(before && same(*before, *now));
-}
-
+// A new screen table lists its keys as a written file does, sorted.
 std::string new_screen_table(const ScreenConfig& screen, bool primary, const std::string& eol)
 {
-    std::string text = eol + "[[screen]]" + eol;
-    for (const Field& field : screen_fields) {
-        text += std::string(field.key) + " = " + field_text(field, screen) + eol;
-        if (std::string_view(field.key) == "h")
-            text += std::string("primary = ") + (primary ? "true" : "false") + eol;
+    std::map<std::string_view, std::string> lines{{"primary", primary ? "true" : "false"}};
+    for (const KeyRule<ScreenConfig>& rule : screen_rules) {
+        if (rule.get != nullptr && rule.listed)
+            lines[rule.key] = rule_text(rule, *rule.get(screen));
     }
+    std::string text = eol + "[[screen]]" + eol;
+    for (const auto& [key, value] : lines)
+        text += std::string(key) + " = " + value + eol;
     return text;
 }
 
@@ -187,60 +166,54 @@ std::optional<std::string> edited_config_text(const ConfigSource& source, const 
     const std::string& text = source.text;
     bool ends_with_newline = !text.empty() && text.back() == '\n';
     Editor editor(text);
-    auto set = [&](const TableSpot& table, const std::string& key, const std::string& value) {
-        return editor.set(table, key, value, text.size(), ends_with_newline);
+    // Every changed key of rules into table; false when one has no place.
+    auto set_changed = [&](const TableSpot& table, auto rules, const auto& before, const auto& record) {
+        for (const auto& rule : rules) {
+            if (rule.get != nullptr && rule_changed(rule, before, record) &&
+                !editor.set(table, std::string(rule.key), rule_text(rule, *rule.get(record)), text.size(),
+                            ends_with_newline))
+                return false;
+        }
+        return true;
     };
-    const std::pair<const char*, bool Config::*> switches[] = {
-        {"anti_alias_center_screen_only", &Config::anti_alias_center_screen_only},
-        {"side_monitors_half_hz", &Config::side_monitors_half_hz},
-        {"side_monitors_half_hz_btb_only", &Config::side_monitors_half_hz_btb_only},
-    };
-    for (const auto& [key, member] : switches) {
-        if (as_loaded.*member != now.*member && !set(source.root, key, now.*member ? "true" : "false"))
-            return std::nullopt;
-    }
+    if (!set_changed(source.root, std::span(switch_rules), as_loaded, now))
+        return std::nullopt;
     for (std::size_t i = 0; i < now.screens.size(); ++i) {
         const ScreenConfig& screen = now.screens[i];
-        const ScreenConfig* before = i < as_loaded.screens.size() ? &as_loaded.screens[i] : nullptr;
-        auto changed = [&](const Field& field) { return before == nullptr || !same(field.get(*before), field.get(screen)); };
-        if (i < source.screens.size() && before != nullptr) {
-            for (const Field& field : screen_fields) {
-                if (changed(field) && !set(source.screens[i], field.key, field_text(field, screen)))
-                    return std::nullopt;
-            }
-            for (const Measure& m : monitor_fields) {
-                if (measure_changed(m.get(*before), m.get(screen)) &&
-                    !set(source.screens[i], m.key, toml_number_text(*m.get(screen))))
-                    return std::nullopt;
-            }
+        if (i < source.screens.size() && i < as_loaded.screens.size()) {
+            const ScreenConfig& before = as_loaded.screens[i];
+            if (!set_changed(source.screens[i], std::span(screen_rules), before, screen) ||
+                !set_changed(source.screens[i], std::span(monitor_rules), before.monitor, screen.monitor))
+                return std::nullopt;
             continue;
         }
         // A screen no table gave (the default one of a file without screens):
         // a table of its own, once it changed.
-        if (std::none_of(std::begin(screen_fields), std::end(screen_fields), changed))
+        const ScreenConfig& before = i < as_loaded.screens.size() ? as_loaded.screens[i] : ScreenConfig{};
+        bool changed = i >= as_loaded.screens.size();
+        for (const KeyRule<ScreenConfig>& rule : screen_rules)
+            changed = changed || (rule.get != nullptr && rule.listed && rule_changed(rule, before, screen));
+        if (!changed)
             continue;
         if (!source.can_add_screens)
             return std::nullopt;
         editor.append(new_screen_table(screen, i == 0, editor.eol()));
     }
-    const std::pair<const char*, std::optional<double> RigKeys::*> rig_fields[] = {
-        {"eye_distance", &RigKeys::eye_distance}, {"eye_x", &RigKeys::eye_x}, {"eye_y", &RigKeys::eye_y}};
     std::string new_rig;
-    for (const auto& [key, member] : rig_fields) {
-        if (!measure_changed(as_loaded.rig.*member, now.rig.*member))
+    for (const KeyRule<RigKeys>& rule : rig_rules) {
+        if (!rule_changed(rule, as_loaded.rig, now.rig))
             continue;
-        std::string value = toml_number_text(*(now.rig.*member));
+        std::string value = rule_text(rule, *rule.get(now.rig));
         if (source.rig) {
-            if (!set(*source.rig, key, value))
+            if (!editor.set(*source.rig, std::string(rule.key), value, text.size(), ends_with_newline))
                 return std::nullopt;
         } else {
             if (source.root.values.count("rig") != 0)
                 return std::nullopt;  // "rig" is there but no table we could edit
-            new_rig += std::string(key) + " = " + value + editor.eol();
+            new_rig += std::string(rule.key) + " = " + value + editor.eol();
         }
     }
     if (!new_rig.empty())
         editor.append(editor.eol() + "[rig]" + editor.eol() + new_rig);
-    std::string out = editor.apply(text);
-    return out;
+    return editor.apply(text);
 }

@@ -126,6 +126,24 @@ TEST_F(ConfigSaving, ThreeScreensAreWrittenExactly)
     EXPECT_EQ(loaded, config);
 }
 
+// A key the record holds beyond the listed ones (the rig's, a scale) is
+// written where it holds a value, so a file from scratch loses none.
+TEST_F(ConfigSaving, RigKeysAndScalesAreWrittenWhereTheyHoldAValue)
+{
+    Config config;
+    config.rig.eye_distance = 650;
+    config.rig.eye_y = 0;
+    config.screens.resize(2);
+    config.screens[0].monitor.width_mm = 597.5;
+    config.screens[1].monitor.mount_angle = 0;
+    config.screens[1].render_scale = 0.5;
+    std::string text = config_text(config);
+    EXPECT_NE(text.find("[rig]\neye_distance = 650.0\neye_y = 0.0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("eye_x"), std::string::npos) << "an absent measure stays absent";
+    EXPECT_EQ(text.find("render_scale"), text.rfind("render_scale")) << "only where it is not 1";
+    EXPECT_EQ(read_config_text(text, 0, 0, 640, 360).config, config);
+}
+
 TEST_F(ConfigSaving, HandWrittenFileLosesCommentsAndUnknownKeysButNoValues)
 {
     std::filesystem::path path = fresh_dir("hand") / "Wraparc.toml";

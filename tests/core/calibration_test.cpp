@@ -104,6 +104,47 @@ TEST(CalibrationKeys, TheFileChangesEachKeyAndUnknownNamesAreSaid)
     EXPECT_TRUE(loaded.save_refusal.empty()) << "a key name never stops a save";
 }
 
+// Two actions on one key: the later keeps its default, said with its line,
+// and every action ends with a key of its own.
+TEST(CalibrationKeys, TwoActionsOnOneKeyAreSaidAndTheLaterKeepsItsDefault)
+{
+    struct Case {
+        const char* lines;
+        const char* toggle;
+        const char* next;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"toggle = \"Ctrl+F1\"\nnext = \"Ctrl+F1\"\n", "Ctrl+F1", "Ctrl+PageDown",
+         {"3: \"next\" = \"Ctrl+F1\" is also the key of \"toggle\" (line 2), which acts on it; the plugin uses "
+          "Ctrl+PageDown for \"next\""}},
+        {"next = \"ctrl+f9\"\n", "Ctrl+F9", "Ctrl+PageDown",
+         {"2: \"next\" = \"Ctrl+F9\" is also the key of \"toggle\" (its default key), which acts on it; the plugin "
+          "uses Ctrl+PageDown for \"next\""}},
+        {"toggle = \"Ctrl+PageDown\"\nnext = \"Ctrl+F9\"\n", "Ctrl+PageDown", "Ctrl+F9", {}},  // swapped: fine
+        {"toggle = \"Ctrl+PageDown\"\nnext = \"Ctrl+PageDown\"\n", "Ctrl+F9", "Ctrl+PageDown",
+         {"3: \"next\" = \"Ctrl+PageDown\" is also the key of \"toggle\" (line 2), which acts on it; the plugin uses "
+          "Ctrl+PageDown for \"next\"",
+          "2: \"toggle\" = \"Ctrl+PageDown\" is also the key of \"next\" (its default key), which acts on it; the "
+          "plugin uses Ctrl+F9 for \"toggle\""}},
+    };
+    for (const Case& c : cases) {
+        LoadedConfig loaded = read_config_text(std::string("[calibration]\n") + c.lines, 0, 0, 640, 360);
+        const CalibrationKeys& keys = loaded.config.calibration;
+        EXPECT_EQ(binding_text(keys[CalibrationAction::toggle]), c.toggle) << c.lines;
+        EXPECT_EQ(binding_text(keys[CalibrationAction::next]), c.next) << c.lines;
+        std::vector<std::string> said;
+        for (const Diagnostic& d : loaded.diagnostics) {
+            if (d.kind == DiagnosticKind::replaced)
+                said.push_back(std::to_string(d.line) + ": " + d.text);
+        }
+        EXPECT_EQ(said, c.said) << c.lines;
+        for (std::size_t a = 0; a < calibration_action_count; ++a) {
+            for (std::size_t b = a + 1; b < calibration_action_count; ++b)
+                EXPECT_NE(keys.keys[a], keys.keys[b]) << c.lines << action_name(CalibrationAction(a));
+        }
+    }
+}
+
 TEST(CalibrationValues, WhatTheKeysTuneWithAndWithoutARig)
 {
     Config rig = read_config_text(rig_file, 0, 0, 640, 360).config;

@@ -1,0 +1,124 @@
+// Every key of Wraparc.toml the plugin reads, in one table per TOML table:
+// its name, how its value is read, its default and where it lives in the
+// record. The reader (config.cpp) and the editor (toml_edit.cpp) both walk
+// these tables, so a key added here is read, reported when unknown, written
+// by Save and listed in a new file without another list to keep in step.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+#include "core/config_record.h"
+
+enum class ReadAs {
+    floating,  // a number
+    position,  // a number, truncated to a 32-bit integer (1919.9 gives 1919)
+    single,    // a number within single precision
+    int32,     // a whole number within 32 bits
+    boolean,
+    measure,   // a rig's number: absent unless the rig can use it
+};
+
+// Written as an integer rather than a float.
+constexpr bool written_whole(ReadAs read_as)
+{
+    return read_as == ReadAs::position || read_as == ReadAs::int32;
+}
+
+template <class Record>
+struct KeyRule {
+    std::string_view key;
+    ReadAs read_as;
+    double fallback;  // when the key is absent or its value refused (a measure has none)
+    bool listed;      // in every table a new file writes, even at its default
+    std::optional<double> (*get)(const Record&);  // none: read for its notes only
+    void (*set)(Record&, std::optional<double>);
+};
+
+namespace config_keys_detail {
+
+template <class Member>
+struct member_of;
+template <class Record, class Value>
+struct member_of<Value Record::*> {
+    using record = Record;
+    using value = Value;
+};
+
+template <auto member>
+struct Field {
+    using Record = typename member_of<decltype(member)>::record;
+    using Value = typename member_of<decltype(member)>::value;
+    static std::optional<double> get(const Record& record)
+    {
+        if constexpr (std::is_same_v<Value, std::optional<double>>)
+            return record.*member;
+        else
+            return double(record.*member);
+    }
+    static void set(Record& record, std::optional<double> value)
+    {
+        if constexpr (std::is_same_v<Value, std::optional<double>>)
+            record.*member = value;
+        else if constexpr (std::is_same_v<Value, bool>)
+            record.*member = value.value_or(0) != 0;
+        else
+            record.*member = Value(value.value_or(0));
+    }
+};
+
+}  // namespace config_keys_detail
+
+template <auto member>
+constexpr KeyRule<typename config_keys_detail::Field<member>::Record> key_rule(std::string_view key, ReadAs read_as,
+                                                                             double fallback = 0, bool listed = true)
+{
+    using F = config_keys_detail::Field<member>;
+    return {key, read_as, fallback, listed, &F::get, &F::set};
+}
+
+// The top level's own values.
+inline constexpr KeyRule<Config> switch_rules[] = {
+    key_rule<&Config::anti_alias_center_screen_only>("anti_alias_center_screen_only", ReadAs::boolean, 1),
+    key_rule<&Config::side_monitors_half_hz>("side_monitors_half_hz", ReadAs::boolean, 1),
+    key_rule<&Config::side_monitors_half_hz_btb_only>("side_monitors_half_hz_btb_only", ReadAs::boolean, 1),
+};
+
+// A screen table's keys, in the order they are read (and reported).
+inline constexpr KeyRule<ScreenConfig> screen_rules[] = {
+    key_rule<&ScreenConfig::x>("x", ReadAs::position),
+    key_rule<&ScreenConfig::y>("y", ReadAs::position),
+    key_rule<&ScreenConfig::w>("w", ReadAs::position),
+    key_rule<&ScreenConfig::h>("h", ReadAs::position),
+    key_rule<&ScreenConfig::cropx>("cropx", ReadAs::int32),
+    key_rule<&ScreenConfig::cropy>("cropy", ReadAs::int32),
+    key_rule<&ScreenConfig::translatex>("translatex", ReadAs::single),
+    key_rule<&ScreenConfig::translatey>("translatey", ReadAs::single),
+    key_rule<&ScreenConfig::translatez>("translatez", ReadAs::single),
+    key_rule<&ScreenConfig::angle>("angle", ReadAs::floating),
+    key_rule<&ScreenConfig::fov>("fov", ReadAs::floating),
+    // The screens' order is decided from it before a screen is read.
+    {"primary", ReadAs::boolean, 0, true, nullptr, nullptr},
+    key_rule<&ScreenConfig::render_scale>("render_scale", ReadAs::floating, 1, false),
+};
+
+// The monitor's measurements, in the same screen table.
+inline constexpr KeyRule<MonitorKeys> monitor_rules[] = {
+    key_rule<&MonitorKeys::width_mm>("width_mm", ReadAs::measure, 0, false),
+    key_rule<&MonitorKeys::height_mm>("height_mm", ReadAs::measure, 0, false),
+    key_rule<&MonitorKeys::bezel_mm>("bezel_mm", ReadAs::measure, 0, false),
+    key_rule<&MonitorKeys::mount_angle>("mount_angle", ReadAs::measure, 0, false),
+};
+
+// The [rig] table.
+inline constexpr KeyRule<RigKeys> rig_rules[] = {
+    key_rule<&RigKeys::eye_distance>("eye_distance", ReadAs::measure, 0, false),
+    key_rule<&RigKeys::eye_x>("eye_x", ReadAs::measure, 0, false),
+    key_rule<&RigKeys::eye_y>("eye_y", ReadAs::measure, 0, false),
+};
+
+// The tables under the top level besides the screen arrays.
+inline constexpr std::string_view screen_array_keys[] = {"screen", "camera"};
+inline constexpr std::string_view section_keys[] = {"rig", "calibration", "head_tracking"};
