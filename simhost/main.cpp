@@ -144,6 +144,17 @@ HRESULT draw_frame(const FrameChanges& changes)
     return d->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
+// Times in the observations count from here, so that they keep their microseconds.
+LARGE_INTEGER run_started()
+{
+    static LARGE_INTEGER started = [] {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        return now;
+    }();
+    return started;
+}
+
 void run_frame(int frame)
 {
     host.frame = frame;
@@ -164,6 +175,8 @@ void run_frame(int frame)
     LARGE_INTEGER sent_at{};
     QueryPerformanceCounter(&sent_at);
     int tracker_sent = send_tracker_datagrams(host.scenario, changes);
+    if (tracker_sent > 0 && host.scenario.tracker_lead_ms > 0)
+        Sleep(DWORD(host.scenario.tracker_lead_ms));  // the pose has arrived before the frame
 
     LARGE_INTEGER started{}, ended{}, ticks{};
     QueryPerformanceCounter(&started);
@@ -188,7 +201,9 @@ void run_frame(int frame)
         .boolean("foreground_is_game", GetForegroundWindow() == host.window)
         .number("frame_us", double(ended.QuadPart - started.QuadPart) * 1e6 / double(ticks.QuadPart))
         .integer("tracker_sent", tracker_sent)
-        .number("sent_to_present_us", double(ended.QuadPart - sent_at.QuadPart) * 1e6 / double(ticks.QuadPart));
+        .number("sent_to_present_us", double(ended.QuadPart - sent_at.QuadPart) * 1e6 / double(ticks.QuadPart))
+        .number("sent_at_us", double(sent_at.QuadPart - run_started().QuadPart) * 1e6 / double(ticks.QuadPart))
+        .number("presented_at_us", double(ended.QuadPart - run_started().QuadPart) * 1e6 / double(ticks.QuadPart));
     if (const uint8_t* site = engine_patch_site())
         line.bytes("patch_site_after", site, 5);
     if (host.rx_btb_flag != nullptr)

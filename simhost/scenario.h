@@ -90,6 +90,7 @@ struct Scenario {
     int reference = 0;
     bool count_pixels = false;          // a "pixels" line per frame: what Clear, StretchRect and Present touched
     int tracker_port = 4242;            // where the head tracker's datagrams go, on 127.0.0.1
+    int tracker_lead_ms = 5;            // a wait after a frame's datagrams: they have arrived before its scene
     std::string image = "simhost.png";
     std::string raw_image = "simhost.bmp";
     std::string observations = "simhost.jsonl";

@@ -1,7 +1,9 @@
-// render-tracking-bench: what head tracking costs a frame on one thread: the
-// socket drained (nothing there, one pose, a burst of ten), the offset
-// stepped, and every screen's frustum and camera solved again for the moved
-// eye; a counting operator new shows whether any of it allocates.
+// render-tracking-bench: what head tracking costs the game's render thread a
+// frame: the newest pose taken from the receiver (nothing new, one pose, a
+// burst of ten, a flood of 200 arriving meanwhile on the receiver's own
+// thread), the offset stepped, and every screen's frustum and camera solved
+// again for the moved eye; a counting operator new shows whether any of it
+// allocates.
 #include <algorithm>
 #include <cstdio>
 
@@ -121,7 +123,7 @@ int main()
         send(1);
         tracked_frame(s, game);
     }
-    std::printf("Head tracking per frame, one thread (the read at the scene call and every screen solved again)\n");
+    std::printf("Head tracking per frame on the render thread (the newest pose taken, every screen solved again)\n");
     auto line = [](const char* what, const Figure& f) {
         std::printf("  %-52s %8.2f us/frame  (target 20)  allocations: %ld\n", what, f.us_per_frame, f.allocations);
     };

@@ -115,16 +115,6 @@ void encode_pose(const TrackerPose& pose, uint8_t (&bytes)[pose_datagram_size])
         write_double(v[i], bytes + 8 * i);
 }
 
-void HeadTracker::count(PoseVerdict verdict)
-{
-    switch (verdict) {
-    case PoseVerdict::accepted: ++accepted; break;
-    case PoseVerdict::wrong_length: ++wrong_length; break;
-    case PoseVerdict::not_finite: ++not_finite; break;
-    case PoseVerdict::absurd: ++absurd; break;
-    }
-}
-
 glm::dvec3 clamped_offset(const HeadTrackingKeys& keys, const glm::dvec3& head, const glm::dvec3& centre)
 {
     double limit = keys.max_offset_mm;

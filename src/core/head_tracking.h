@@ -74,12 +74,6 @@ struct HeadTracker {
     int64_t last_pose_us = 0;
     int64_t last_step_us = 0;
     bool stepped = false;
-
-    // Datagrams counted by what became of them.
-    uint32_t accepted = 0, wrong_length = 0, not_finite = 0, absurd = 0;
-    uint32_t superseded = 0;  // accepted, then replaced by a newer one read in the same frame
-
-    void count(PoseVerdict verdict);
 };
 
 // A pose received at now_us.

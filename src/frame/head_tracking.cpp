@@ -17,52 +17,34 @@ int64_t now_us()
 }
 
 // Said once per kind for as long as the plugin runs: a misconfigured sender
-// sends the same fault at its own rate.
-void tell_fault(HeadTracking& t, PoseVerdict verdict, std::size_t length)
+// sends the same fault at its own rate. The receiver counts, the frame tells.
+void tell_faults(HeadTracking& t)
 {
-    uint32_t bit = 1u << unsigned(verdict);
-    if ((t.told_faults & bit) != 0)
-        return;
-    t.told_faults |= bit;
-    char line[160];
-    switch (verdict) {
-    case PoseVerdict::wrong_length:
-        std::snprintf(line, sizeof line,
-                      "Head tracking: a datagram of %u bytes ignored (a pose is 48: six doubles); such are counted",
-                      unsigned(length));
-        break;
-    case PoseVerdict::not_finite:
-        std::snprintf(line, sizeof line, "Head tracking: a pose with a value that is not a number ignored; such are counted");
-        break;
-    default:
-        std::snprintf(line, sizeof line,
-                      "Head tracking: a pose beyond 10 m or a full turn ignored; such are counted");
-        break;
+    const PoseMailbox& m = t.receiver.mailbox;
+    for (PoseVerdict verdict : {PoseVerdict::wrong_length, PoseVerdict::not_finite, PoseVerdict::absurd}) {
+        uint32_t bit = 1u << unsigned(verdict);
+        if ((t.told_faults & bit) != 0 || m.counts[int(verdict)].load(std::memory_order_relaxed) == 0)
+            continue;
+        t.told_faults |= bit;
+        char line[160];
+        if (verdict == PoseVerdict::wrong_length)
+            std::snprintf(line, sizeof line,
+                          "Head tracking: a datagram of %u bytes ignored (a pose is 48: six doubles); such are counted",
+                          unsigned(m.first_wrong_length.load(std::memory_order_relaxed)));
+        else if (verdict == PoseVerdict::not_finite)
+            std::snprintf(line, sizeof line,
+                          "Head tracking: a pose with a value that is not a number ignored; such are counted");
+        else
+            std::snprintf(line, sizeof line, "Head tracking: a pose beyond 10 m or a full turn ignored; such are counted");
+        debug_log(static_cast<const char*>(line));
     }
-    debug_log(static_cast<const char*>(line));
-}
-
-void take_datagram(void* context, const uint8_t* bytes, std::size_t length)
-{
-    HeadTracking& t = *static_cast<HeadTracking*>(context);
-    TrackerPose pose;
-    PoseVerdict verdict = decode_pose(bytes, length, pose);
-    t.tracker.count(verdict);
-    if (verdict != PoseVerdict::accepted) {
-        tell_fault(t, verdict, length);
-        return;
-    }
-    if (t.newest_valid)
-        ++t.tracker.superseded;  // the newest wins
-    t.newest = pose;
-    t.newest_valid = true;
 }
 
 }  // namespace
 
 bool head_tracking_on(const Session& s, const GameDevice& game)
 {
-    return s.tracking.socket.open() && game.screens.rig.on;
+    return s.tracking.receiver.open() && game.screens.rig.on;
 }
 
 void adopt_head_tracking(Session& s, const GameDevice& game)
@@ -78,14 +60,14 @@ void adopt_head_tracking(Session& s, const GameDevice& game)
     }
     bool same_keys = keys.udp_port == t.keys.udp_port && keys.listen == t.keys.listen;
     if (!wanted || !same_keys)
-        close_pose_socket(t.socket);
+        stop_pose_receiver(t.receiver);
     bool refused_before = t.refused && same_keys;
     t.keys = keys;
     t.refused = wanted && refused_before;
-    if (!wanted || t.socket.open() || refused_before)
+    if (!wanted || t.receiver.open() || refused_before)
         return;  // a port once refused is not asked for again until the file names another
     std::string reason;
-    if (!open_pose_socket(t.socket, keys.listen, keys.udp_port, reason)) {
+    if (!start_pose_receiver(t.receiver, keys.listen, keys.udp_port, reason)) {
         t.refused = true;
         debug_log("Head tracking off: UDP port " + std::to_string(keys.udp_port) + " on " + keys.listen +
                   " cannot be had: " + reason);
@@ -93,6 +75,7 @@ void adopt_head_tracking(Session& s, const GameDevice& game)
     }
     t.refused = false;
     t.tracker = HeadTracker{};
+    t.seen = t.receiver.mailbox.sequence.load(std::memory_order_acquire);  // nothing before this socket
     debug_log("Head tracking: listening for opentrack's poses on " + keys.listen + ":" +
               std::to_string(keys.udp_port) +
               (loopback_address(keys.listen) ? "" : " (other machines on the network can move the view)"));
@@ -106,11 +89,11 @@ void update_head_tracking(Session& s, const GameDevice& game)
         offset = glm::dvec3(0.0);
         return;
     }
-    t.newest_valid = false;
-    read_datagrams(t.socket, {&take_datagram, &t});
     int64_t now = now_us();
-    if (t.newest_valid)
-        receive_pose(t.tracker, t.keys, t.newest, now);
+    TrackerPose pose;
+    if (take_newest_pose(t.receiver, t.seen, pose))
+        receive_pose(t.tracker, t.keys, pose, now);
+    tell_faults(t);
     glm::dvec3 next = step_tracker(t.tracker, t.keys, now);
     if (next != offset) {
         offset = next;
@@ -126,5 +109,6 @@ void recentre_head_tracking(Session& s)
 
 void stop_head_tracking(Session& s)
 {
-    stop_pose_sockets(s.tracking.socket);
+    stop_pose_receiver(s.tracking.receiver);
+    stop_winsock();
 }

@@ -1,6 +1,6 @@
-// Head tracking through the frame: the socket opened when the device is
-// adopted, drained at each scene call, so a pose received before it moves
-// that frame's cameras; the eye offset is FrameState::eye_offset.
+// Head tracking through the frame: the receiver started when the device is
+// adopted; at each scene call the newest pose it has received moves that
+// frame's cameras. The eye offset is FrameState::eye_offset.
 #pragma once
 
 #include "frame/session.h"
@@ -9,8 +9,8 @@
 // that cannot be had is one log line, and tracking stays off.
 void adopt_head_tracking(Session& s, const GameDevice& game);
 
-// Reads what the tracker sent (at most max_datagrams_per_read) and moves
-// the frame's eye offset on; the rig's eye when tracking is off.
+// Takes the newest pose (one read of memory, no call on the socket) and
+// moves the frame's eye offset on; the rig's eye when tracking is off.
 void update_head_tracking(Session& s, const GameDevice& game);
 
 // The current head position becomes the rig's eye.

@@ -1,5 +1,5 @@
-// What head tracking keeps between frames: the socket, the poses' state and
-// what has been told about them.
+// What head tracking keeps between frames: the receiver, the poses' state
+// and what has been told about them.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,11 @@
 #include "host/pose_socket.h"
 
 struct HeadTracking {
-    PoseSocket socket;
+    PoseReceiver receiver;
     HeadTracker tracker;
     HeadTrackingKeys keys;       // as the socket was opened for
     bool refused = false;        // the last open failed: not tried again until the keys change
     bool rig_needed_told = false;
+    uint32_t seen = 0;           // the receiver's sequence number of the last pose taken
     uint32_t told_faults = 0;    // bit per PoseVerdict: its first datagram is logged
-    // The newest pose of this frame's reads.
-    TrackerPose newest{};
-    bool newest_valid = false;
 };

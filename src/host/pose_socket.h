@@ -1,38 +1,51 @@
 // The plugin's own UDP socket for a head tracker's datagrams (opentrack's
-// "UDP over network"): bound to one address and port, never blocking. The
-// frame drains it, a bounded number of datagrams at a time; the core decodes them.
+// "UDP over network"), drained by a thread of its own: under Wine any call
+// on a socket, even one that finds nothing, costs the caller tens of
+// microseconds, so the frame never makes one. The thread decodes each
+// datagram and hands the newest pose over through a sequence lock the
+// frame never waits on.
 #pragma once
 
-#include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
-// Datagrams read per frame at most: a flood costs a frame no more than this
-// many calls. The socket's small receive buffer drops the rest.
-inline constexpr int max_datagrams_per_read = 64;
+#include "core/head_tracking.h"
 
-struct PoseSocket {
-    uintptr_t handle = ~uintptr_t(0);  // a SOCKET; INVALID_SOCKET while closed
-    std::string address;               // what it is bound to, while open
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the frame must never wait on the receiver");
+
+// The newest pose and what became of every datagram, written by the
+// receiver thread only.
+struct PoseMailbox {
+    std::atomic<uint32_t> sequence{0};  // odd while a pose is being written; bumped twice per pose
+    std::atomic<uint64_t> values[6] = {};  // the pose's doubles, as bits
+    std::atomic<uint32_t> counts[4] = {};  // datagrams by PoseVerdict
+    std::atomic<uint32_t> first_wrong_length{0};  // the first datagram of another length, for the log
+};
+
+struct PoseReceiver {
+    uintptr_t socket = ~uintptr_t(0);  // a SOCKET; INVALID_SOCKET while closed
+    void* thread = nullptr;            // the receiver's HANDLE while it runs
+    std::string address;               // what the socket is bound to, while open
     int32_t port = 0;
+    std::atomic<bool> stopping{false};
+    PoseMailbox mailbox;
 
-    bool open() const { return handle != ~uintptr_t(0); }
+    bool open() const { return socket != ~uintptr_t(0); }
 };
 
-// Binds a non-blocking UDP socket to address:port, starting Winsock the first
-// time. False with the reason (the call and its error code) when it cannot be.
-bool open_pose_socket(PoseSocket& socket, const std::string& address, int32_t port, std::string& reason);
+// Binds a UDP socket to address:port (starting Winsock the first time) and
+// starts the thread that reads it. False with the reason (the call and its
+// error code) when it cannot be.
+bool start_pose_receiver(PoseReceiver& receiver, const std::string& address, int32_t port, std::string& reason);
 
-// Closes it, if open.
-void close_pose_socket(PoseSocket& socket);
+// Closes the socket, which ends the thread's wait, and waits for the thread.
+void stop_pose_receiver(PoseReceiver& receiver);
 
-// Closes it and gives back Winsock, once it was started: at unload.
-void stop_pose_sockets(PoseSocket& socket);
+// Gives back Winsock, once it was started: at unload, after stop_pose_receiver.
+void stop_winsock();
 
-// What one read brought: each datagram's bytes go to `take` (length as
-// received; a datagram larger than `buffer` as size + 1).
-struct DatagramSink {
-    void (*take)(void* context, const uint8_t* bytes, std::size_t length);
-    void* context;
-};
-int read_datagrams(PoseSocket& socket, const DatagramSink& sink);
+// The newest pose, when one newer than `seen` (a sequence number the caller
+// keeps) has arrived. Never blocks: a pose being written right now waits
+// for the next frame.
+bool take_newest_pose(const PoseReceiver& receiver, uint32_t& seen, TrackerPose& pose);

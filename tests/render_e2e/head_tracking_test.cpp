@@ -174,8 +174,8 @@ TEST(HeadTracking, PostsLandWhereRaysFromTheMovedEyeMeetTheMonitors)
         SimhostRun run;
         run.name = std::string("tracked_") + c.name;
         run.config = config(port);
-        // The first frame's pose is not the one shown: the last frame's, sent
-        // just before its scene call, must be in its own picture.
+        // The first frame's pose is not the one shown: the last frame's,
+        // received before its scene call, must be in its own picture.
         run.statements = {"frames=3", "tracker_port=" + std::to_string(port), pose({30, 30, 30}),
                           "@2:" + pose(c.eye)};
         SimhostResult r = run_simhost(run);
@@ -274,8 +274,77 @@ TEST(HeadTracking, NewestWinsGarbageIsIgnoredAFloodCostsNothing)
     std::printf("[ flood ] median frame %.0f us quiet, %.0f us under 300 datagrams a frame (%.2f)\n", quiet, flood,
                 flood / quiet);
     EXPECT_EQ(frames[100]["tracker_sent"].as_int(), 301);
-    // Within noise: the socket's small buffer drops most of a flood, and a frame reads at most 64.
+    // Within noise: the receiver drains the flood on its own thread, and the frame reads one pose from memory.
     EXPECT_LT(flood, quiet * 1.5 + 1000);
+}
+
+// Datagram to picture: a pose received before a frame's scene call is in
+// that frame's picture. Sent right before the scene call, it may reach the
+// receiver a moment too late for it: then the next frame shows it, and never later.
+TEST(HeadTracking, LatencyOfOneFrameAtMost)
+{
+    int port = free_port();
+    SimhostRun run;
+    run.name = "tracked_latency";
+    run.config = config(port);
+    constexpr int frames = 64;
+    run.statements = {"frames=64", "tracker_port=" + std::to_string(port), "tracker_lead_ms=0", "capture=0"};
+    // A new pose every other frame; the frame after a change starts 20 ms on.
+    for (int f = 0; f < frames; f += 2) {
+        char pose[64], wait[32];
+        std::snprintf(pose, sizeof pose, "@%d:pose=%d,0,0", f, f % 16 + 1);
+        std::snprintf(wait, sizeof wait, "@%d:wait_ms=20", f + 1);
+        run.statements.push_back(pose);
+        run.statements.push_back(wait);
+    }
+    SimhostResult r = run_simhost(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    std::vector<Eye> eyes = eyes_per_frame(r);
+    std::vector<Json> lines = r.of_type("frame");
+    ASSERT_EQ(eyes.size(), size_t(frames));
+    int same_frame = 0;
+    std::vector<double> latency_us;
+    for (int f = 2; f + 1 < frames; f += 2) {
+        double wanted = (f % 16 + 1) * 10.0;
+        int shown = std::fabs(eyes[size_t(f)].x - wanted) < 0.01 ? f : std::fabs(eyes[size_t(f + 1)].x - wanted) < 0.01 ? f + 1 : -1;
+        ASSERT_NE(shown, -1) << "the pose sent at frame " << f << " is in neither its frame nor the next";
+        same_frame += shown == f;
+        latency_us.push_back(lines[size_t(shown)]["presented_at_us"].number - lines[size_t(f)]["sent_at_us"].number);
+    }
+    EXPECT_GT(same_frame + int(latency_us.size()), 0);
+
+    // The figure, without the waits: a new pose before every frame's scene
+    // call, as a tracker faster than the game sends them.
+    SimhostRun steady = run;
+    steady.name = "tracked_latency_steady";
+    steady.statements = {"frames=64", "tracker_port=" + std::to_string(port), "tracker_lead_ms=0", "capture=0"};
+    for (int f = 0; f < frames; ++f) {
+        char pose[64];
+        std::snprintf(pose, sizeof pose, "@%d:pose=%d,0,0", f, f % 16 + 1);
+        steady.statements.push_back(pose);
+    }
+    r = run_simhost(steady);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    eyes = eyes_per_frame(r);
+    lines = r.of_type("frame");
+    int late[3] = {0, 0, 0};  // in its frame, the next, later
+    latency_us.clear();
+    for (int f = 8; f + 2 < frames; ++f) {
+        double wanted = (f % 16 + 1) * 10.0;
+        int shown = -1;
+        for (int g = f; g < frames && g < f + 8 && shown < 0; ++g)
+            if (std::fabs(eyes[size_t(g)].x - wanted) < 0.01)
+                shown = g;
+        if (shown < 0)
+            continue;  // overtaken by the next pose before any frame showed it
+        ++late[std::min(shown - f, 2)];
+        latency_us.push_back(lines[size_t(shown)]["presented_at_us"].number - lines[size_t(f)]["sent_at_us"].number);
+    }
+    ASSERT_FALSE(latency_us.empty());
+    std::sort(latency_us.begin(), latency_us.end());
+    std::printf("[ latency ] a pose sent right before each scene call: %d in that frame's picture, %d in the next, "
+                "%d later; datagram to presented picture median %.0f us, at most %.0f us\n",
+                late[0], late[1], late[2], latency_us[latency_us.size() / 2], latency_us.back());
 }
 
 TEST(HeadTracking, APortAnotherProgramHoldsIsOneLogLineAndTheGameRuns)
