@@ -122,21 +122,6 @@ void expect_azimuth_lines(const SimhostImage& image, int screen, ColumnOf column
     EXPECT_GE(found, 6);
 }
 
-// Whether another program's window (a test running beside this one on the
-// display) took the keyboard while the game held keys: either it had the
-// foreground, and the plugin rightly ignored the keys, or Wine, giving the
-// focus back, set the keys as the display has them (up). The run then says
-// nothing about the plugin.
-bool keyboard_taken(const SimhostResult& r)
-{
-    for (const Json& f : r.of_type("frame")) {
-        std::size_t pressed = f["keys_pressed"].array.size();
-        if (pressed > 0 && (!f["foreground_is_game"].boolean || f["keys_held"].array.size() != pressed))
-            return true;
-    }
-    return false;
-}
-
 // One run; again (up to three times) when the keyboard was taken, unless
 // the scenario gives it away itself.
 SimhostResult run_game(const std::string& name, const std::string& config, std::vector<std::string> statements,

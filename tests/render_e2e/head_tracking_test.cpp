@@ -48,12 +48,10 @@ Picture monitor(int screen)
     return {hinge - outer * std::cos(t), distance - outer * std::sin(t), std::cos(t), std::sin(t)};
 }
 
-// The column (pixel centres) where the ray from the eye to post k meets the
-// picture, or a negative value when it misses it.
-double post_column(const Picture& p, const Eye& eye, int k)
+// The column (pixel centres) where the ray from the eye toward the point
+// (px, pz) meets the picture, or a negative value when it misses it.
+double column_toward(const Picture& p, const Eye& eye, double px, double pz)
 {
-    double a = k * 10.0 * degrees;
-    double px = post_radius * metres * std::sin(a), pz = post_radius * metres * std::cos(a);
     double dx = px - eye.x, dz = pz - eye.z;
     // eye + lambda d = left + s u
     double det = p.ux * dz - p.uz * dx;
@@ -65,6 +63,13 @@ double post_column(const Picture& p, const Eye& eye, int k)
     if (lambda <= 0 || s < 0 || s > picture_w)
         return -1;
     return s / picture_w * width - 0.5;
+}
+
+// Post k, 50 m away.
+double post_column(const Picture& p, const Eye& eye, int k)
+{
+    double a = k * 10.0 * degrees;
+    return column_toward(p, eye, post_radius * metres * std::sin(a), post_radius * metres * std::cos(a));
 }
 
 std::string config(int port, const std::string& tracking = "smoothing_ms = 0\ntimeout_ms = 10000\n")
@@ -206,7 +211,10 @@ TEST(HeadTracking, ClampTimeoutEaseBackAndRecentre)
                       "@4:" + pose({240, -30, 0}),  // 40 mm right of the new centre
                       "@5:silence=1", "@6:wait_ms=200", "@7:wait_ms=100", "@8:wait_ms=100", "@11:wait_ms=3000"};
     SimhostResult r = run_simhost(run);
+    for (int attempt = 1; attempt < 3 && r.ok() && keyboard_taken(r); ++attempt)
+        r = run_simhost(run);  // another window had the keyboard when recentre's keys went down
     ASSERT_TRUE(r.ok()) << r.describe();
+    ASSERT_FALSE(keyboard_taken(r));
     std::vector<Eye> eyes = eyes_per_frame(r);
     ASSERT_EQ(eyes.size(), 12u);
     EXPECT_NEAR(eyes[0].x, 60, 0.01) << "clamped per axis";
@@ -276,6 +284,51 @@ TEST(HeadTracking, NewestWinsGarbageIsIgnoredAFloodCostsNothing)
     EXPECT_EQ(frames[100]["tracker_sent"].as_int(), 301);
     // Within noise: the receiver drains the flood on its own thread, and the frame reads one pose from memory.
     EXPECT_LT(flood, quiet * 1.5 + 1000);
+}
+
+// The alignment overlay's lines are directions from the eye: with the eye
+// moved they stand where those directions from it meet the monitors, and
+// the centre screen says the eye's offset in a third line of text.
+TEST(HeadTracking, TheOverlaysLinesFollowTheEye)
+{
+    const Rgb8 cyan{64, 224, 255}, white{255, 255, 255};
+    int port = free_port();
+    SimhostRun run;
+    run.name = "tracked_overlay";
+    run.config = config(port);
+    const Eye eye{100, 0, 120};
+    run.statements = {"frames=4", "tracker_port=" + std::to_string(port), pose(eye), "@1:tap=ctrl+f9"};
+    SimhostResult r = run_simhost(run);
+    for (int attempt = 1; attempt < 3 && r.ok() && keyboard_taken(r); ++attempt)
+        r = run_simhost(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    ASSERT_FALSE(keyboard_taken(r));
+    const int screen_at[] = {1, 0, 2};
+    for (int slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE("screen " + std::to_string(screen_at[slot]));
+        Picture p = monitor(screen_at[slot]);
+        int found = 0;
+        for (int k = -36; k < 36; ++k) {
+            double a = k * 5.0 * degrees;
+            double column = column_toward(p, eye, eye.x + 1e9 * std::sin(a), eye.z + 1e9 * std::cos(a));
+            if (column < 3 || column > width - 4)
+                continue;
+            double want = slot * width + column;
+            bool seen = false;
+            for (int y : {300, 290, 320, 335})  // an elevation line may cross one of them
+                for (const ColourRun& run : colour_runs(r.image, y, [&](Rgb8 c) { return c == cyan; }))
+                    seen = seen || std::fabs(run.centre() - want) <= 1.0;
+            EXPECT_TRUE(seen) << "no line at azimuth " << k * 5 << " near column " << want;
+            ++found;
+        }
+        EXPECT_GE(found, 6);
+    }
+    // The eye's line, "EYE X +100 Y +0 Z +120 MM", under the screen's name and the status line.
+    int lit = 0;
+    for (int y = 30; y < 80; ++y)  // below the first line at either text size
+        for (int x = width + 8; x < width + 8 + 24 * 12; ++x)
+            lit += r.image.at(x, y) == white;
+    EXPECT_GT(lit, 100);
 }
 
 // Datagram to picture: a pose received before a frame's scene call is in
