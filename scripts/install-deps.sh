@@ -30,6 +30,9 @@ needs=(
   "libgl1:i386: /usr/lib/i386-linux-gnu/libGL.so.1"
   "libglx-mesa0:i386: /usr/lib/i386-linux-gnu/libGLX_mesa.so.0"
   "libgl1-mesa-dri:i386: /usr/lib/i386-linux-gnu/dri/swrast_dri.so"
+  # The Vulkan-based d3d9 the Direct3D tests also run on needs the 32-bit loader and lavapipe.
+  "libvulkan1:i386: /usr/lib/i386-linux-gnu/libvulkan.so.1"
+  "mesa-vulkan-drivers:i386: /usr/share/vulkan/icd.d/lvp_icd.i686.json"
   "xvfb: Xvfb"
   "xauth: xauth"
   "x11-apps: xwd"

@@ -7,10 +7,17 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 slot=${CTEST_RESOURCE_GROUP_0_WINEPREFIX:-}
-# Without one (ctest run by hand) as before: the prefix and display given.
-[[ $slot =~ id:([0-9]+) ]] || exec wine "$@"
-export WINEPREFIX="$WINEPREFIX-${BASH_REMATCH[1]}"
-"$here/with-xvfb.sh" wine "$@"
+# Without one (ctest run by hand) the prefix given.
+[[ $slot =~ id:([0-9]+) ]] && export WINEPREFIX="$WINEPREFIX-${BASH_REMATCH[1]}"
+# WRAPARC_D3D9 runs the program on the Vulkan-based d3d9 (WRAPARC_D3D9_DLL)
+# instead of Wine's: beside the executable (vulkan_beside), as on Windows, or
+# in the prefix's system32 (vulkan_system32), as on Linux.
+if [ -n "${WRAPARC_D3D9:-}" ]; then
+  source "$here/d3d9-vulkan.sh" || exit $?
+  d3d9_vulkan_prepare "$@" || exit $?
+  set -- "${d3d9_program[@]}"
+fi
+if [ -n "$slot" ]; then "$here/with-xvfb.sh" wine "$@"; else wine "$@"; fi
 rc=$?
 # A passed test's runs are not kept; a failed one's stay for a look (the
 # next suite clears them).

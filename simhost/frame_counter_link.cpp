@@ -1,5 +1,8 @@
 #include "frame_counter_link.h"
 
+#include <iterator>
+#include <string>
+
 #include <windows.h>
 
 #include "display.h"
@@ -10,7 +13,7 @@
 namespace {
 
 ThrowawayFn throwaway = nullptr;
-HookPresentFn hook_present = nullptr;
+HookFn hook_counter = nullptr;
 PresentCallsFn present_calls = nullptr;
 int calls_reported = 0;
 
@@ -22,15 +25,25 @@ bool load_module()
     if (module == nullptr)
         return false;
     throwaway = reinterpret_cast<ThrowawayFn>(GetProcAddress(module, "frame_counter_throwaway"));
-    hook_present = reinterpret_cast<HookPresentFn>(GetProcAddress(module, "frame_counter_hook_present"));
+    hook_counter = reinterpret_cast<HookFn>(GetProcAddress(module, "frame_counter_hook"));
     present_calls = reinterpret_cast<PresentCallsFn>(GetProcAddress(module, "frame_counter_calls"));
-    return throwaway != nullptr && hook_present != nullptr && present_calls != nullptr;
+    return throwaway != nullptr && hook_counter != nullptr && present_calls != nullptr;
 }
 
+// The scenario's names for the counter's hook kinds and back buffers.
+const char* const hook_names[] = {"e9", "ff25", "hot_patch", "slot", "table", "swap_chain", "end_scene"};
+const char* const draw_names[] = {"device", "swap_chain"};
 
-void* throwaway_device()
+int index_of(const char* const* names, size_t count, const std::string& name)
 {
-    ThrowawayReport report{};
+    for (size_t i = 0; i < count; ++i)
+        if (name == names[i])
+            return int(i);
+    return -1;
+}
+
+bool throwaway_device(ThrowawayReport& report)
+{
     int made = throwaway(&report);
     JsonLine line("throwaway");
     line.integer("frame", observed_frame()).boolean("made", made != 0)
@@ -41,7 +54,7 @@ void* throwaway_device()
     line.boolean("window_moved", before.left != after.left || before.top != after.top ||
                                      before.right != after.right || before.bottom != after.bottom);
     emit(line);
-    return made ? report.present : nullptr;
+    return made != 0;
 }
 
 }  // namespace
@@ -49,19 +62,28 @@ void* throwaway_device()
 bool hook_frame_counter(const char* order)
 {
     bool loaded = load_module();
-    void* present = loaded ? throwaway_device() : nullptr;
-    bool hooked = present != nullptr && hook_present(present) != 0;
+    ThrowawayReport found{};
+    bool made = loaded && throwaway_device(found);
+    CounterRequest request{};
+    request.hook = index_of(hook_names, std::size(hook_names), host.scenario.overlay_hook);
+    request.draw = index_of(draw_names, std::size(draw_names), host.scenario.overlay_draw);
+    request.found = &found;
+    request.device = host.device;
+    bool hooked = made && hook_counter(&request) != 0;
     JsonLine line("frame_counter");
-    line.text("order", order).boolean("loaded", loaded).hex("present", u32(present)).boolean("hooked", hooked);
-    if (present != nullptr)
-        line.bytes("entry_after", static_cast<const uint8_t*>(present), 5);
+    line.text("order", order).text("hook", host.scenario.overlay_hook).text("draw", host.scenario.overlay_draw)
+        .boolean("loaded", loaded).hex("present", u32(found.present)).boolean("hooked", hooked)
+        .text("why", request.why);
+    if (found.present != nullptr)
+        line.bytes("entry_after", static_cast<const uint8_t*>(found.present), 5);
     emit(line);
     return hooked;
 }
 
 bool run_throwaway()
 {
-    return load_module() && throwaway_device() != nullptr;
+    ThrowawayReport report{};
+    return load_module() && throwaway_device(report);
 }
 
 int frame_counter_calls_this_frame(bool& on_game_device)

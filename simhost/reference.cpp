@@ -13,18 +13,24 @@ struct ScreenTargets {
     IDirect3DSurface9* target = nullptr;
     IDirect3DSurface9* depth = nullptr;
 };
-ScreenTargets screens[3];
+constexpr int most_screens = 5;
+ScreenTargets screens[most_screens];
 
-// Left to right: the left screen looks left by the centre's horizontal field
-// of view, the right one right.
+// The middle one of an odd number of screens, else the first.
+int centre_of(int count)
+{
+    return count % 2 == 1 ? count / 2 : 0;
+}
+
+// Left to right: each screen looks one centre's horizontal field of view
+// further right than the one left of it.
 float screen_turn(int screen, int count)
 {
     if (count == 1)
         return 0.0f;
     double v = vertical_fov_radians(host.game.fov);
     double hfov = 2.0 * std::atan(std::tan(v / 2.0) * host.scenario.width / host.scenario.height) * 180.0 / 3.14159265358979323846;
-    int centre = count == 3 ? 1 : 0;
-    return float((screen - centre) * hfov);
+    return float((screen - centre_of(count)) * hfov);
 }
 
 }  // namespace
@@ -46,7 +52,7 @@ HRESULT run_reference_frame(bool skip_scene)
 {
     const Scenario& s = host.scenario;
     IDirect3DDevice9* d = host.device;
-    int count = s.reference, centre = count == 3 ? 1 : 0;
+    int count = s.reference, centre = centre_of(count);
     d->BeginScene();
     for (int i = 0; i < count; ++i) {
         d->SetRenderTarget(0, screens[i].target);

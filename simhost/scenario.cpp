@@ -190,6 +190,17 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
         s.overlay = value;
         return true;
     }
+    if (key == "overlay_hook") {
+        ok = value == "e9" || value == "ff25" || value == "hot_patch" || value == "slot" || value == "table" ||
+             value == "swap_chain" || value == "end_scene";
+        s.overlay_hook = value;
+        return true;
+    }
+    if (key == "overlay_draw") {
+        ok = value == "device" || value == "swap_chain";
+        s.overlay_draw = value;
+        return true;
+    }
     if (key == "device_window") {
         ok = value == "null" || value == "window";
         s.device_window_null = value == "null";
@@ -419,9 +430,9 @@ bool parse_scenario(const std::vector<std::string>& args, Scenario& scenario, st
     }
     if (scenario.frames < 1 || scenario.width < 16 || scenario.height < 16 || scenario.msaa < 0 ||
         scenario.msaa > 16 || scenario.scene_calls < 1 || scenario.scene_weight < 1 || scenario.reference < 0 ||
-        scenario.reference > 3 || (scenario.reference > 0 && scenario.plugin)) {
+        scenario.reference > 5 || (scenario.reference > 0 && scenario.plugin)) {
         error = "frames must be at least 1, the resolution at least 16x16, msaa 0 to 16, scene_calls and "
-                "scene_weight at least 1, reference 0 to 3 and only with plugin=0";
+                "scene_weight at least 1, reference 0 to 5 and only with plugin=0";
         return false;
     }
     scenario.frame_changes.assign(scenario.frames, FrameChanges{});

@@ -70,6 +70,8 @@ struct Scenario {
     bool framed_window = false;      // WS_OVERLAPPEDWINDOW, client area of the game's size
     unsigned driver_max_width = 0;   // a driver refusing CreateDevice and Reset wider than this (0: none)
     std::string overlay = "none";    // FrameCounter.dll hooks Present: before the game's device, or after it
+    std::string overlay_hook = "e9"; // how: e9, ff25, hot_patch, slot, table, swap_chain, end_scene (frame_counter.h)
+    std::string overlay_draw = "device";  // its box into device->GetBackBuffer, or swap_chain: GetSwapChain(0)'s
     bool fpu_preserve = false;       // the game creates its device without D3DCREATE_FPU_PRESERVE
     bool bad_device = false;         // ask for an adapter that does not exist, so CreateDevice fails
     bool plugin = true;

@@ -15,6 +15,15 @@ HookEntry* find_hook(HookTable& table, const void* target)
     return nullptr;
 }
 
+HookEntry* find_patch(HookTable& table, const void* patch)
+{
+    for (size_t i = 0; i < table.count; ++i) {
+        if (table.entries[i].patch == patch)
+            return &table.entries[i];
+    }
+    return nullptr;
+}
+
 HookEntry* add_hook(HookTable& table)
 {
     if (table.count == table.capacity) {

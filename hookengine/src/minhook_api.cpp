@@ -41,14 +41,14 @@ void put_jump(uint8_t* at, const void* destination)
 bool write_patch(HookEntry& hook, bool enable)
 {
     DWORD protection = 0;
-    if (!VirtualProtect(hook.target, patch_size, PAGE_EXECUTE_READWRITE, &protection))
+    if (!VirtualProtect(hook.patch, patch_size, PAGE_EXECUTE_READWRITE, &protection))
         return false;
     if (enable)
-        put_jump(hook.target, hook.detour);
+        put_jump(hook.patch, hook.detour);
     else
-        std::memcpy(hook.target, hook.backup, patch_size);
-    VirtualProtect(hook.target, patch_size, protection, &protection);
-    FlushInstructionCache(GetCurrentProcess(), hook.target, patch_size);
+        std::memcpy(hook.patch, hook.backup, patch_size);
+    VirtualProtect(hook.patch, patch_size, protection, &protection);
+    FlushInstructionCache(GetCurrentProcess(), hook.patch, patch_size);
     hook.enabled = enable;
     return true;
 }
@@ -63,7 +63,7 @@ uintptr_t moved_ip(uintptr_t ip, const void*)
         const HookEntry& hook = hooks.entries[h];
         if (!hook.changing)
             continue;
-        auto target = reinterpret_cast<uintptr_t>(hook.target);
+        auto target = reinterpret_cast<uintptr_t>(hook.patch);
         auto trampoline = reinterpret_cast<uintptr_t>(hook.trampoline);
         for (size_t i = 0; i < hook.count; ++i) {
             if (hook.enabled && hook.old_offsets[i] != 0 && ip == target + hook.old_offsets[i])
@@ -119,6 +119,27 @@ MH_STATUS set_enabled(LPVOID target, bool enable)
     return apply_changes(enable);
 }
 
+constexpr uint8_t jmp_rel8 = 0xEB;
+
+// Where the hook's jump goes. An entry that is a short jump to a jump is
+// another program's hook (Windows' hot-patch form: EB F9 over MOV EDI,EDI,
+// and an E9 in the five bytes above): five bytes written at the entry would
+// cut into the code that program's trampoline returns to (entry + 2), so the
+// hook takes the place of the jump it leads to, and that jump moves into our
+// trampoline: both detours run. Any other short jump first is refused.
+uint8_t* patch_site(uint8_t* target, size_t readable)
+{
+    if (readable < 2 || target[0] != jmp_rel8)
+        return target;
+    uint8_t* jump = target + 2 + static_cast<int8_t>(target[1]);
+    size_t span = readable_code_span(jump, 6);
+    if (span >= patch_size && jump[0] == 0xE9)
+        return jump;
+    if (span >= 6 && jump[0] == 0xFF && jump[1] == 0x25)
+        return jump;
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -152,7 +173,6 @@ MH_STATUS WINAPI MH_Uninitialize(VOID)
     for (size_t h = 0; h < hooks.count; ++h)
         free_slot(hooks.entries[h].trampoline);
     free_table(hooks);
-    release_empty_blocks();
     initialized = false;
     return MH_OK;
 }
@@ -168,26 +188,34 @@ MH_STATUS WINAPI MH_CreateHook(LPVOID pTarget, LPVOID pDetour, LPVOID* ppOrigina
         return MH_ERROR_ALREADY_CREATED;
 
     auto target = static_cast<uint8_t*>(pTarget);
+    uint8_t* patch = patch_site(target, readable_code_span(target, decode_window));
+    if (patch == nullptr)
+        return MH_ERROR_UNSUPPORTED_FUNCTION;
+    if (find_patch(hooks, patch) != nullptr)
+        return MH_ERROR_ALREADY_CREATED;
     uint8_t* slot = allocate_slot();
     if (slot == nullptr)
         return MH_ERROR_MEMORY_ALLOC;
     Trampoline trampoline;
-    size_t readable = readable_code_span(target, decode_window);
-    if (build_trampoline(target, readable, reinterpret_cast<uintptr_t>(slot), trampoline) != TrampolineResult::ok) {
+    size_t readable = readable_code_span(patch, decode_window);
+    if (build_trampoline(patch, readable, reinterpret_cast<uintptr_t>(slot), trampoline) != TrampolineResult::ok) {
         free_slot(slot);
         return MH_ERROR_UNSUPPORTED_FUNCTION;
+    }
+    if (!write_slot(slot, trampoline.code, trampoline.size)) {
+        free_slot(slot);
+        return MH_ERROR_MEMORY_PROTECT;
     }
     HookEntry* hook = add_hook(hooks);
     if (hook == nullptr) {
         free_slot(slot);
         return MH_ERROR_MEMORY_ALLOC;
     }
-    std::memcpy(slot, trampoline.code, trampoline.size);
-    FlushInstructionCache(GetCurrentProcess(), slot, trampoline.size);
     hook->target = target;
+    hook->patch = patch;
     hook->detour = pDetour;
     hook->trampoline = slot;
-    std::memcpy(hook->backup, target, patch_size);
+    std::memcpy(hook->backup, patch, patch_size);
     hook->count = trampoline.count;
     std::memcpy(hook->old_offsets, trampoline.old_offsets, sizeof hook->old_offsets);
     std::memcpy(hook->new_offsets, trampoline.new_offsets, sizeof hook->new_offsets);

@@ -35,23 +35,25 @@ void put_rel32(uint8_t* at, uintptr_t from_end, uintptr_t destination)
 
 }  // namespace
 
-TrampolineResult build_trampoline(const uint8_t* target, size_t readable, uintptr_t at, Trampoline& out)
+TrampolineResult build_trampoline(const uint8_t* target, size_t readable, uintptr_t at, Trampoline& out,
+                                  size_t covered)
 {
     Instruction moved[max_moved_instructions];
     size_t copied = 0;
     size_t count = 0;
-    while (copied < patch_size) {
+    while (copied < covered) {
         Instruction in = decode_instruction(target + copied, readable - copied);
         if (in.length == 0)
             return TrampolineResult::undecodable;
         moved[count] = in;
         out.old_offsets[count] = static_cast<uint8_t>(copied);
-        ++count;
+        if (++count == max_moved_instructions && copied + in.length < covered)
+            return TrampolineResult::unmovable;
         copied += in.length;
         // What follows a RET or an unconditional jump need not belong to this
         // function: the patch must not spill over it.
         bool ends = in.flow == Flow::stop || in.flow == Flow::jump;
-        if (ends && copied < patch_size)
+        if (ends && copied < covered)
             return TrampolineResult::too_short;
     }
 

@@ -28,7 +28,9 @@ enum class TrampolineResult {
 };
 
 // Builds the trampoline for the code at target, of which readable bytes may be
-// read, as it will run at address `at`.
-TrampolineResult build_trampoline(const uint8_t* target, size_t readable, uintptr_t at, Trampoline& out);
+// read, as it will run at address `at`, moving whole instructions over at
+// least `covered` bytes (a patch of that size; at most patch_size + 3).
+TrampolineResult build_trampoline(const uint8_t* target, size_t readable, uintptr_t at, Trampoline& out,
+                                  size_t covered = patch_size);
 
 }  // namespace hookengine

@@ -19,25 +19,24 @@ constexpr double max_mount_angle = 90.0;
 void list_tunables(const ResolvedScreens& resolved, TunableList& out)
 {
     out.count = 0;
-    const std::vector<ScreenConfig>& screens = resolved.screens;
     bool rig = resolved.rig.on;
-    for (RigSide side : {RigSide::left, RigSide::right}) {
-        for (std::size_t i = 1; i < screens.size() && i < max_screens; ++i) {
-            if (rig_side(screens, i) != side)
-                continue;
-            if (rig) {
-                out.items[out.count++] = {TunedKey::mount_angle, int32_t(i)};
-                out.items[out.count++] = {TunedKey::bezel_mm, int32_t(i)};
-            } else {
-                out.items[out.count++] = {TunedKey::angle, int32_t(i)};
-            }
-            break;  // one screen a side
+    std::size_t order[max_screens];
+    std::size_t count = screens_left_to_right(resolved, order);
+    for (std::size_t n = 0; n < count; ++n) {
+        auto i = int32_t(order[n]);
+        if (i == 0)
+            continue;
+        if (rig) {
+            out.items[out.count++] = {TunedKey::mount_angle, i};
+            out.items[out.count++] = {TunedKey::bezel_mm, i};
+        } else {
+            out.items[out.count++] = {TunedKey::angle, i};
         }
     }
     if (rig) {
         for (TunedKey key : {TunedKey::eye_distance, TunedKey::eye_x, TunedKey::eye_y})
             out.items[out.count++] = {key, -1};
-    } else if (!screens.empty()) {
+    } else if (!resolved.screens.empty()) {
         out.items[out.count++] = {TunedKey::fov, 0};
     }
 }
@@ -141,9 +140,10 @@ void copy_tuned_values(const Config& from, Config& to)
 
 const char* screen_name(const ResolvedScreens& screens, std::size_t index)
 {
-    switch (rig_side(screens.screens, index)) {
-    case RigSide::left: return "LEFT";
-    case RigSide::right: return "RIGHT";
+    ScreenPlace place = screen_place(screens, index);
+    switch (place.side) {
+    case RigSide::left: return place.rank > 0 ? "FAR LEFT" : "LEFT";
+    case RigSide::right: return place.rank > 0 ? "FAR RIGHT" : "RIGHT";
     default: return "CENTRE";
     }
 }

@@ -21,15 +21,16 @@ struct Tunable {
     int32_t screen = -1;  // the screen whose key it is; -1 for the [rig] table's
 };
 
-inline constexpr std::size_t max_tunables = 7;
+// Two values on each of four side screens and the rig's three.
+inline constexpr std::size_t max_tunables = 11;
 
 struct TunableList {
     Tunable items[max_tunables];
     std::size_t count = 0;
 };
 
-// The values to tune for these resolved screens: the left side's first,
-// then the right side's, then the centre's or the rig's.
+// The values to tune for these resolved screens: the side screens' from
+// left to right, then the centre's or the rig's.
 void list_tunables(const ResolvedScreens& screens, TunableList& out);
 
 // The value in force, in the unit the overlay shows (degrees, millimetres):
@@ -54,7 +55,7 @@ const char* tuned_key_unit(TunedKey key);
 // undo takes the file's back.
 void copy_tuned_values(const Config& from, Config& to);
 
-// The screen's name in the overlay: CENTRE, LEFT or RIGHT.
+// The screen's name in the overlay: CENTRE, LEFT, RIGHT, FAR LEFT or FAR RIGHT.
 const char* screen_name(const ResolvedScreens& screens, std::size_t index);
 
 // What the overlay shows and which value the keys change.

@@ -546,11 +546,11 @@ void Reader::read(const toml::table& root)
     for (std::size_t position = 0; position < order.size(); ++position) {
         const toml::table& table = *tables->get(order[position])->as_table();
         if (position >= max_screens) {
-            // Rendering keeps state for three screens only; the rest would be
-            // drawn with another screen's projection.
+            // Rendering keeps state for five screens only (the centre and two
+            // each side); the rest would be drawn with another screen's projection.
             note(line_of(table), int32_t(position), "",
-                 "more than three screens: the plugin drops this one and shows \"Wraparc.toml defines " +
-                     std::to_string(order.size()) + " screens; only the first three are used.\"");
+                 "more than five screens: the plugin drops this one and shows \"Wraparc.toml defines " +
+                     std::to_string(order.size()) + " screens; only the first five are used.\"");
             continue;
         }
         config.screens.push_back(read_screen(table, int32_t(position)));
@@ -560,7 +560,7 @@ void Reader::read(const toml::table& root)
     }
     if (order.size() > max_screens)
         add(DiagnosticKind::too_many_screens, 0, -1, "",
-            "Wraparc.toml defines " + std::to_string(order.size()) + " screens; only the first three are used.");
+            "Wraparc.toml defines " + std::to_string(order.size()) + " screens; only the first five are used.");
 }
 
 ScreenConfig default_screen(int32_t x, int32_t y, int32_t w, int32_t h)

@@ -13,7 +13,7 @@
 #include "core/diagnostics.h"
 #include "core/toml_edit.h"
 
-// What reading a file gave. config always holds one to three screens; a value
+// What reading a file gave. config always holds one to five screens; a value
 // the plugin cannot use is in it as its default, with a diagnostic.
 struct LoadedConfig {
     Config config;

@@ -48,7 +48,7 @@ struct ScreenConfig {
 };
 
 struct Config {
-    std::vector<ScreenConfig> screens;  // element 0 is the primary (centre) screen
+    std::vector<ScreenConfig> screens;  // element 0 is the primary (centre) screen; 1, 3 left, 2, 4 right in plain mode
     bool anti_alias_center_screen_only = true;
     bool side_monitors_half_hz = true;
     bool side_monitors_half_hz_btb_only = true;
@@ -59,6 +59,6 @@ struct Config {
     friend bool operator==(const Config&, const Config&) = default;
 };
 
-// Rendering has room for this many screens.
-inline constexpr std::size_t max_screens = 3;
+// Rendering has room for this many screens: the centre and two each side.
+inline constexpr std::size_t max_screens = 5;
 

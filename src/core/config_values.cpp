@@ -89,7 +89,6 @@ public:
     {
         if (screens.empty())
             return;
-        const int32_t h0 = screens[0].h;
         // The game draws its HUD and menus into the centre's target in its
         // own pixels: that target keeps the game's size.
         if (screens[0].render_scale != 1.0) {
@@ -106,7 +105,8 @@ public:
             // within the centre's picture, or its own where that is larger.
             fit(i, "cropx", s.cropx, "w", s.w, std::max(width_, s.w), "the crop rectangle", "the rendered image", s);
             fit(i, "cropy", s.cropy, "h", s.h, std::max(height_, s.h), "the crop rectangle", "the rendered image", s);
-            fit(i, "y", s.y, "h", s.h, h0, "the screen", "the output", s);
+            // The output grows to the lowest screen's bottom; above its top nothing is shown.
+            fit(i, "y", s.y, "h", s.h, max_coordinate, "the screen", "the window's coordinates", s);
         }
     }
 
@@ -125,11 +125,13 @@ private:
         }
         std::string shape = std::string(what) + " " +
                             rect_text(s.cropx, s.cropy, int64_t(s.cropx) + s.w, int64_t(s.cropy) + s.h);
-        if (std::string_view(start_key) == "y")
+        std::string outside = " reaches outside " + std::string(where) + " of " + std::to_string(limit) + " pixels";
+        if (std::string_view(start_key) == "y") {
             shape = std::string(what) + " (rows " + std::to_string(s.y) + " to " + std::to_string(int64_t(s.y) + s.h - 1) + ")";
+            outside = start < 0 ? " reaches above the output's top row" : " reaches below row " + std::to_string(limit);
+        }
         if (start != 0) {
-            report(i, start_key, std::to_string(start), ": " + shape + " reaches outside " + where + " of " +
-                                                            std::to_string(limit) + " pixels", "0");
+            report(i, start_key, std::to_string(start), ": " + shape + outside, "0");
             start = 0;
         }
         if (size > limit) {

@@ -29,9 +29,9 @@ int32_t key_line(const ConfigSource& source, std::size_t screen, std::string_vie
 
 // After size completion for a width x height back buffer: a crop rectangle
 // outside the rendered image (the centre's size, or the screen's own where
-// larger), or a screen reaching above or below the output (whose height is
-// screen 0's), takes the default of the key that put it there; a height that
-// still does not fit takes screen 0's. With diagnostics,
+// larger), or a screen reaching above the output's top or below the window
+// coordinates' 32767, takes the default of the key that put it there; a
+// height that still does not fit takes what fits. With diagnostics,
 // one for each, with its line in source; without, nothing is allocated.
 void replace_unusable_rectangles(std::vector<ScreenConfig>& screens, int32_t width, int32_t height,
                                  const ConfigSource* source = nullptr, std::vector<Diagnostic>* diagnostics = nullptr);

@@ -12,7 +12,7 @@ enum class DiagnosticKind {
     parse_error,       // the file is no TOML document we accept: "Parse error" box, defaults
     empty_file,        // no key at all: "Parse error" box, defaults
     unreadable,        // cannot be opened or sized: "Parse error" box, defaults
-    too_many_screens,  // more than three: "Error" box, the first three used
+    too_many_screens,  // more than five: "Error" box, the first five used
     write_failed,      // the file could not be written: "Error" box
     replaced,          // a value the plugin cannot use: its default instead, logged
     note,              // how a value is read or ignored; the checker's business only

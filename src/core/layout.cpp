@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/plain_screens.h"
 #include "core/projection.h"
 
 namespace {
@@ -39,6 +40,14 @@ uint32_t output_width(const std::vector<ScreenConfig>& screens)
     if (total <= 0)
         return 0;
     return total > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(total);
+}
+
+uint32_t output_height(const std::vector<ScreenConfig>& screens)
+{
+    int64_t bottom = 0;
+    for (const ScreenConfig& screen : screens)
+        bottom = std::max(bottom, int64_t(screen.y) + screen.h);
+    return bottom > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(bottom);
 }
 
 std::size_t leftmost_screen(const std::vector<ScreenConfig>& screens)
@@ -104,15 +113,41 @@ void resolve_screens(const Config& config, int32_t width, int32_t height, float 
     float v = vertical_fov(host_fov, game_mode);
     for (std::size_t i = 0; i < max_screens; ++i) {
         bool side = i != 0 && i < out.screens.size() && host_fov != 0.0f && !out.rig.on;
-        out.yaw_offset[i] = side ? side_yaw_offset(v, out.screens[0].w, out.screens[0].h) : 0.0;
+        out.yaw_offset[i] = side ? plain_yaw_offset(v, out.screens, i) : 0.0;
     }
     out.output_width = output_width(out.screens);
-    out.output_height = out.screens.empty() ? 0 : uint32_t(std::max(out.screens[0].h, 0));
+    out.output_height = output_height(out.screens);
+}
+
+ScreenPlace screen_place(const ResolvedScreens& resolved, std::size_t index)
+{
+    if (index == 0)
+        return {RigSide::centre, 0};
+    if (resolved.rig.on)
+        return {rig_side(resolved.screens, index), rig_rank(resolved.screens, index)};
+    return {plain_looks_right(index) ? RigSide::right : RigSide::left, index > 2 ? 1 : 0};
+}
+
+std::size_t screens_left_to_right(const ResolvedScreens& resolved, std::size_t (&order)[max_screens])
+{
+    std::size_t count = std::min(resolved.screens.size(), max_screens), n = 0;
+    // Positions -2 (outer left) to 2 (outer right).
+    for (int32_t position = -2; position <= 2; ++position) {
+        for (std::size_t i = 0; i < count; ++i) {
+            ScreenPlace place = screen_place(resolved, i);
+            int32_t at = place.side == RigSide::centre ? 0 : (place.rank + 1) * (place.side == RigSide::left ? -1 : 1);
+            if (at == position)
+                order[n++] = i;
+        }
+    }
+    return n;
 }
 
 bool half_rate_leaves_out(int32_t index, int32_t skip, const Config& config, bool btb_stage)
 {
-    if (!config.side_monitors_half_hz || index != skip)
+    // The left screens (1, 3) one frame, the right ones (2, 4) the next: every
+    // side screen is drawn every second frame, a side's seams within one frame.
+    if (!config.side_monitors_half_hz || index <= 0 || index % 2 != skip % 2)
         return false;
     return !config.side_monitors_half_hz_btb_only || btb_stage;
 }

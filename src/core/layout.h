@@ -18,7 +18,7 @@ struct PixelRect {
 // The screens as the plugin draws them for one back buffer and field of view.
 struct ResolvedScreens {
     std::vector<ScreenConfig> screens;       // the file's screens, sizes completed
-    double yaw_offset[max_screens] = {};     // radians; side screens only, 0 until the field of view is known
+    double yaw_offset[max_screens] = {};     // radians, unsigned (plain_screens.h); side screens only, 0 until the field of view is known
                                              // and in rig mode
     ResolvedRig rig;                         // the monitors' cameras, when the file describes a rig
     uint32_t output_width = 0;               // the output: the device's own back buffer
@@ -31,11 +31,27 @@ struct ResolvedScreens {
 void resolve_screens(const Config& config, int32_t width, int32_t height, float host_fov, int32_t game_mode,
                      ResolvedScreens& out);
 
+// Where screen `index` stands: its side and, on it, 0 beside the centre or 1
+// beyond. Plain mode goes by the index (1, 3 left, 2, 4 right, 3 and 4
+// beyond); rig mode by x (rig_side, rig_rank).
+struct ScreenPlace {
+    RigSide side;
+    int32_t rank;
+};
+ScreenPlace screen_place(const ResolvedScreens& screens, std::size_t index);
+
+// The screens in the order they stand from left to right: the outer left one
+// first, the centre between the sides. Returns how many were written into order.
+std::size_t screens_left_to_right(const ResolvedScreens& screens, std::size_t (&order)[max_screens]);
+
 // Screen 0 takes the back buffer's size; a later screen's zero w or h takes screen 0's.
 void complete_screen_sizes(std::vector<ScreenConfig>& screens, int32_t width, int32_t height);
 
 // Sum of all screens' w: the output's width (0 when that sum is not positive).
 uint32_t output_width(const std::vector<ScreenConfig>& screens);
+
+// The largest y + h of any screen: the output's height (0 when none is positive).
+uint32_t output_height(const std::vector<ScreenConfig>& screens);
 
 // Index of the screen with the smallest x, the first of equals.
 std::size_t leftmost_screen(const std::vector<ScreenConfig>& screens);
@@ -68,5 +84,5 @@ PixelRect dest_rect(const ScreenConfig& screen, int32_t offset);
 int32_t composition_offset(const std::vector<ScreenConfig>& screens);
 
 // True when screen `index` is left out this frame at half rate; `skip`
-// alternates 1, 2.
+// alternates 1 (the left screens, 1 and 3, are left out), 2 (the right ones, 2 and 4).
 bool half_rate_leaves_out(int32_t index, int32_t skip, const Config& config, bool btb_stage);

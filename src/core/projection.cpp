@@ -50,7 +50,7 @@ double side_yaw_offset(float v, int32_t w0, int32_t h0)
 float screen_yaw(double angle, double yaw_offset, int32_t index)
 {
     float b = float(angle * 0.017453292519943295) + float(yaw_offset);
-    return index == 2 ? -b : b;
+    return index != 0 && index % 2 == 0 ? -b : b;  // screens 2 and 4 are on the right
 }
 
 glm::mat4 mode_view_adjustment(int32_t game_mode)

@@ -31,7 +31,7 @@ glm::mat4 screen_projection(float v, double fov, float zn, int32_t w0, int32_t h
 double side_yaw_offset(float v, int32_t w0, int32_t h0);
 
 // The yaw b (radians) of screen `index`: angle (degrees) plus yaw_offset;
-// negated for screen 2 so that screen 1 looks left and screen 2 right.
+// negated for screens 2 and 4 so that screens 1 and 3 look left and 2 and 4 right.
 float screen_yaw(double angle, double yaw_offset, int32_t index);
 
 // Game mode 3's fixed 20-degree pitch down and (0, -1.5, 2.0) shift; identity otherwise.

@@ -31,7 +31,7 @@ struct Sizes {
 
 std::string check_sizes(const RigScreen& screen, const Sizes& fallback, Sizes& sizes)
 {
-    std::string where = std::string(" of the ") + side_name(screen.side) + " screen";
+    std::string where = std::string(" of the ") + (screen.rank > 0 ? "outer " : "") + side_name(screen.side) + " screen";
     sizes.width = screen.width_mm.value_or(fallback.width);
     sizes.height = screen.height_mm.value_or(fallback.height);
     sizes.bezel = screen.bezel_mm.value_or(fallback.bezel);
@@ -66,22 +66,34 @@ ScreenGeometry centre_geometry(const Rig& rig, const Sizes& sizes)
     return g;
 }
 
-// A side screen, worked in the frame mirrored so that the screen lies to the
-// right: x' = outward, z forward. The hinge is at (a, d); the picture runs from
-// `bezel` to `bezel + width` along u = (cos t, -sin t) and faces the eye along
-// n = (sin t, cos t).
-std::string side_geometry(const Rig& rig, const RigScreen& screen, const Sizes& centre, const Sizes& sizes,
-                          ScreenGeometry& g)
+// Where a side monitor is hung, worked in the frame mirrored so that the side
+// lies to the right: x' = outward, z forward. The hinge is at (a, d) and the
+// neighbour's plane is turned toward the driver by `turned` (radians).
+struct Hinge {
+    double a, d, turned;
+};
+
+Hinge first_hinge(const Rig& rig, const Sizes& centre, double outward)
+{
+    return {-outward * rig.eye_x + centre.width / 2 + centre.bezel, rig.eye_distance, 0.0};
+}
+
+// A side screen from its hinge: the picture runs from `bezel` to `bezel +
+// width` along u = (cos t, -sin t) and faces the eye along n = (sin t, cos
+// t), t the turn from the centre's plane. Gives the next monitor's hinge, past
+// this one's outer frame.
+std::string side_geometry(const Rig& rig, const RigScreen& screen, Hinge at, const Sizes& sizes,
+                          ScreenGeometry& g, Hinge& next)
 {
     const double outward = screen.side == RigSide::right ? 1.0 : -1.0;
-    const double a = -outward * rig.eye_x + centre.width / 2 + centre.bezel;
-    const double d = rig.eye_distance;
-    const std::string where = std::string(" the ") + side_name(screen.side) + " screen";
+    const double a = at.a, d = at.d;
+    const std::string where = std::string(" the ") + (screen.rank > 0 ? "outer " : "") + side_name(screen.side) +
+                              " screen";
     double t = 0.0;
     if (screen.mount_angle) {
         if (!std::isfinite(*screen.mount_angle))
             return "mount_angle of" + where + " must be a number of degrees";
-        t = *screen.mount_angle * std::numbers::pi / 180.0;
+        t = at.turned + *screen.mount_angle * std::numbers::pi / 180.0;
     } else {
         // Facing: the picture's middle is the plane's point nearest the eye, that
         // is a cos t - d sin t = -(bezel + width / 2). With r = |hinge| and
@@ -97,15 +109,19 @@ std::string side_geometry(const Rig& rig, const RigScreen& screen, const Sizes& 
     const double cos_t = std::cos(t), sin_t = std::sin(t);
     const double distance = a * sin_t + d * cos_t;
     // Sound frustums need the eye clearly in front of the picture's plane.
-    if (!(distance > 1e-6 * d))
+    if (!(distance > 1e-6 * rig.eye_distance))
         return "mount_angle of" + where + " turns its picture edge-on or away from the eye";
     // Along u, measured from the foot of the perpendicular from the eye.
     const double hinge = a * cos_t - d * sin_t;
     const double inner = hinge + sizes.bezel, outer = inner + sizes.width;
     const double bottom = -rig.eye_y - sizes.height / 2, top = -rig.eye_y + sizes.height / 2;
-    auto edge = [&](double along) {  // eye-space x and z of a vertical picture edge
+    auto along_u = [&](double along) {  // mirrored x' and z of a point on the plane
         double from_hinge = along - hinge;
-        return glm::dvec2(outward * (a + from_hinge * cos_t), d - from_hinge * sin_t);
+        return glm::dvec2(a + from_hinge * cos_t, d - from_hinge * sin_t);
+    };
+    auto edge = [&](double along) {  // eye-space x and z of a vertical picture edge
+        glm::dvec2 p = along_u(along);
+        return glm::dvec2(outward * p.x, p.y);
     };
     glm::dvec2 near_edge = edge(inner), far_edge = edge(outer);
     // Seen from the eye, a right screen's inner edge is on its left; a left screen's on its right.
@@ -115,13 +131,15 @@ std::string side_geometry(const Rig& rig, const RigScreen& screen, const Sizes& 
     g.corners[1] = {right_edge.x, bottom, right_edge.y};
     g.corners[2] = {right_edge.x, top, right_edge.y};
     g.corners[3] = {left_edge.x, top, left_edge.y};
-    g.mount_angle = t;
+    g.mount_angle = t - at.turned;
     g.yaw = -outward * t;
     g.plane_distance = distance;
     if (outward > 0)
         g.extents = extents_from(inner, outer, bottom, top, distance);
     else
         g.extents = extents_from(-outer, -inner, bottom, top, distance);
+    glm::dvec2 beyond = along_u(outer + sizes.bezel);
+    next = {beyond.x, beyond.y, t};
     return {};
 }
 
@@ -156,37 +174,58 @@ RigSolution solve_rig(const Rig& rig)
         return {"eye_distance must be a positive number of millimetres", {}};
     if (!std::isfinite(rig.eye_x) || !std::isfinite(rig.eye_y))
         return {"eye_x and eye_y must be numbers of millimetres", {}};
-    int count[3] = {0, 0, 0};
+    int count[3][2] = {};
     const RigScreen* centre = nullptr;
     for (const RigScreen& screen : rig.screens) {
-        if (++count[int(screen.side)] > 1)
-            return {std::string("two screens on the ") + side_name(screen.side) +
-                        (screen.side == RigSide::centre ? "" : ": a rig has one screen each side"),
+        int side = int(screen.side);
+        int rank = screen.side == RigSide::centre ? 0 : screen.rank;
+        if (rank < 0 || rank > 1)
+            return {std::string("a third screen on the ") + side_name(screen.side) +
+                        ": a rig has at most two screens each side",
+                    {}};
+        if (++count[side][rank] > 1)
+            return {std::string("two screens ") + (screen.side == RigSide::centre ? "in the centre" : rank == 0 ? "beside the centre on the " : "beyond the first on the ") +
+                        (screen.side == RigSide::centre ? "" : side_name(screen.side)),
                     {}};
         if (screen.side == RigSide::centre)
             centre = &screen;
     }
     if (centre == nullptr)
         return {"no centre screen", {}};
+    for (int side : {int(RigSide::left), int(RigSide::right)})
+        if (count[side][1] > 0 && count[side][0] == 0)
+            return {std::string("an outer screen on the ") + side_name(RigSide(side)) + " without one beside the centre",
+                    {}};
     Sizes centre_sizes;
     std::string error = check_sizes(*centre, {0.0, 0.0, 0.0}, centre_sizes);
     if (!error.empty())
         return {error, {}};
-    for (const RigScreen& screen : rig.screens) {
-        ScreenGeometry g{};
-        if (screen.side == RigSide::centre) {
-            g = centre_geometry(rig, centre_sizes);
-        } else {
-            Sizes sizes;
-            error = check_sizes(screen, centre_sizes, sizes);
-            if (error.empty())
-                error = side_geometry(rig, screen, centre_sizes, sizes, g);
-            if (!error.empty())
-                return {error, {}};
+    solution.screens.resize(rig.screens.size());
+    // Each side from the centre outward: a monitor hangs on its inner neighbour.
+    Hinge hinges[3] = {{}, first_hinge(rig, centre_sizes, -1.0), first_hinge(rig, centre_sizes, 1.0)};
+    for (int rank : {0, 1}) {
+        for (std::size_t i = 0; i < rig.screens.size(); ++i) {
+            const RigScreen& screen = rig.screens[i];
+            ScreenGeometry& g = solution.screens[i];
+            if (screen.side == RigSide::centre) {
+                if (rank > 0)
+                    continue;
+                g = centre_geometry(rig, centre_sizes);
+            } else {
+                if (screen.rank != rank)
+                    continue;
+                Sizes sizes;
+                error = check_sizes(screen, centre_sizes, sizes);
+                if (error.empty())
+                    error = side_geometry(rig, screen, hinges[int(screen.side)], sizes, g, hinges[int(screen.side)]);
+                if (!error.empty())
+                    return {error, {}};
+            }
+            if (!usable(g))
+                return {std::string("the measurements of the ") + (screen.rank > 0 ? "outer " : "") +
+                            side_name(screen.side) + " screen are out of range",
+                        {}};
         }
-        if (!usable(g))
-            return {std::string("the measurements of the ") + side_name(screen.side) + " screen are out of range", {}};
-        solution.screens.push_back(g);
     }
     return solution;
 }

@@ -6,13 +6,17 @@
 // (-eye_x, -eye_y, eye_distance). Monitors meet at the outer edges of their
 // frames: from the centre picture's edge come its frame, the hinge (a vertical
 // line in the pictures' front plane), the side monitor's frame and its picture,
-// turned about the hinge toward the driver by the mount angle. Side pictures
-// share the centre picture's vertical middle.
+// turned about the hinge toward the driver by the mount angle. A second
+// monitor on a side meets the first one the same way: from the first one's
+// outer picture edge come its frame, the hinge, the second one's frame and
+// picture, turned toward the driver by its mount angle against the first one's
+// plane. Side pictures share the centre picture's vertical middle.
 //
 // Matrices follow render/projection.h: Direct3D's 16 floats taken unchanged as
 // a GLM matrix, so GLM's column j is Direct3D's row j.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,16 +30,18 @@ struct RigScreen {
     // The visible picture and the frame at the edge that meets a neighbour. A
     // side screen without one takes the centre's; the centre's frame defaults to 0.
     std::optional<double> width_mm, height_mm, bezel_mm;
-    // Degrees the monitor is turned toward the driver; none: turned to face the
-    // eye. Unused on the centre.
+    // Degrees the monitor is turned toward the driver from its inner
+    // neighbour's plane (the centre's for the first monitor of a side); none:
+    // turned to face the eye. Unused on the centre.
     std::optional<double> mount_angle;
+    int32_t rank = 0;  // on a side: 0 beside the centre, 1 beyond that one
 };
 
 struct Rig {
     double eye_distance = 0.0;  // eye to the centre picture's plane
     double eye_x = 0.0;         // the eye's offset right of the centre picture's middle
     double eye_y = 0.0;         // and above it
-    std::vector<RigScreen> screens;  // one centre, at most one screen each side, in any order
+    std::vector<RigScreen> screens;  // one centre, at most one screen of each rank each side, in any order
 };
 
 // Tangents of the frustum's sides at unit distance along the monitor's normal:
@@ -49,7 +55,8 @@ struct ScreenGeometry {
     // The picture's corners in eye space as seen from the eye: bottom left,
     // bottom right, top right, top left.
     glm::dvec3 corners[4];
-    double mount_angle;     // radians toward the driver, as used (solved when facing); 0 for the centre
+    double mount_angle;     // radians toward the driver from the inner neighbour's plane, as used (solved
+                            // when facing); 0 for the centre
     double yaw;             // radians about y into the monitor's basis; positive looks left, as yaw_rotation
     double plane_distance;  // mm from the eye to the picture's plane
     FrustumExtents extents;

@@ -58,6 +58,23 @@ RigSide rig_side(const std::vector<ScreenConfig>& screens, std::size_t index)
     return screens[index].x < screens[0].x ? RigSide::left : RigSide::right;
 }
 
+int32_t rig_rank(const std::vector<ScreenConfig>& screens, std::size_t index)
+{
+    RigSide side = rig_side(screens, index);
+    if (side == RigSide::centre)
+        return 0;
+    int32_t rank = 0;
+    auto farther = [&](std::size_t j) {
+        int32_t a = screens[j].x, b = screens[index].x;
+        return side == RigSide::left ? a < b : a > b;
+    };
+    // Nearer the centre in x, or as near and earlier in the file.
+    for (std::size_t j = 1; j < screens.size(); ++j)
+        if (j != index && rig_side(screens, j) == side && !farther(j) && (screens[j].x != screens[index].x || j < index))
+            ++rank;
+    return rank;
+}
+
 void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, ResolvedRig& out,
                  double tracking_reach)
 {
@@ -79,7 +96,8 @@ void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, 
     rig.eye_y = keys.eye_y.value_or(0.0);
     for (std::size_t i = 0; i < screens.size(); ++i) {
         const MonitorKeys& m = screens[i].monitor;
-        rig.screens.push_back({rig_side(screens, i), m.width_mm, m.height_mm, m.bezel_mm, m.mount_angle});
+        rig.screens.push_back(
+            {rig_side(screens, i), m.width_mm, m.height_mm, m.bezel_mm, m.mount_angle, rig_rank(screens, i)});
     }
     RigSolution solution = solve_rig(rig);
     if (!solution.error.empty()) {

@@ -31,6 +31,10 @@ struct ResolvedRig {
 // Screens whose x is less than the centre's (screen 0's) are on its left.
 RigSide rig_side(const std::vector<ScreenConfig>& screens, std::size_t index);
 
+// On its side, how many screens lie between screen `index` and the centre
+// (nearer it in x, or as near and earlier): 0 beside the centre, 1 beyond.
+int32_t rig_rank(const std::vector<ScreenConfig>& screens, std::size_t index);
+
 // Solves the rig of these completed screens into out unless they and the keys
 // are the ones out was solved for. Rig mode needs eye_distance and the
 // centre's width_mm and height_mm; then every screen is part of the rig.

@@ -13,7 +13,7 @@
 #include "core/calibration.h"
 #include "core/config_record.h"
 
-// Room for three screens' grids and text; the storage is made the first time
+// Room for five screens' grids and text; the storage is made the first time
 // the overlay is shown and kept.
 inline constexpr std::size_t overlay_vertex_capacity = 65536;
 
@@ -22,7 +22,7 @@ struct OverlayCache {
     std::size_t first[max_screens] = {};  // each screen's vertices
     std::size_t count[max_screens] = {};
     // What the vertices were made from.
-    glm::mat4 cameras[max_screens] = {glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f)};
+    glm::mat4 cameras[max_screens] = {glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f)};
     ScreenMapping mappings[max_screens];
     uint32_t generation = 0;  // CalibrationState::generation
     std::size_t screens = 0;

@@ -134,9 +134,8 @@ void update_projections(Session& s, GameDevice& game, HostGame& host_game)
         }
         double screen_fov = usable_fov(frame, i, screens[i].fov, v);
         frame.screen_projections[i] =
-            centre_shaped(screens[0], screens[i])
-                ? screen_projection(v, screen_fov, zn, screens[0].w, screens[0].h)
-                : rig_projection(plain_extents(v, screen_fov, screens[0], screens[i], int32_t(i)), zn, far_plane);
+            centre_shaped(screens, i) ? screen_projection(v, screen_fov, zn, screens[0].w, screens[0].h)
+                                      : rig_projection(plain_extents(v, screen_fov, screens, i), zn, far_plane);
     }
     frame.camera_changed();
     report_rig(game.screens.rig);

@@ -262,6 +262,28 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
         unhooked);
 }
 
+namespace {
+
+// What the game's back buffer 0 is outside our Present's chain: the centre
+// screen's target; nullptr where the device's own answer stands (another
+// device, inside the chain, before the output exists).
+IDirect3DSurface9* centre_back_buffer(const Session& s, const GameDevice* game, UINT index)
+{
+    if (game == nullptr || s.frame.in_present_chain || index != 0 || game->output_back_buffer == nullptr ||
+        game->screen_targets.empty())
+        return nullptr;
+    return game->screen_targets[0].surface;
+}
+
+HRESULT hand_out(IDirect3DSurface9* surface, IDirect3DSurface9** back_buffer)
+{
+    surface->AddRef();
+    *back_buffer = surface;
+    return D3D_OK;
+}
+
+}  // namespace
+
 HRESULT WINAPI hooked_get_back_buffer(IDirect3DDevice9* self, UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
                                       IDirect3DSurface9** back_buffer)
 {
@@ -270,13 +292,35 @@ HRESULT WINAPI hooked_get_back_buffer(IDirect3DDevice9* self, UINT swap_chain, U
         "GetBackBuffer",
         [&] {
             Session& s = session();
-            const GameDevice* game = s.game_device(self);
-            if (game == nullptr || s.frame.in_present_chain || swap_chain != 0 || index != 0 ||
-                back_buffer == nullptr || game->output_back_buffer == nullptr || game->screen_targets.empty())
+            IDirect3DSurface9* centre = centre_back_buffer(s, s.game_device(self), index);
+            if (centre == nullptr || swap_chain != 0 || back_buffer == nullptr)
                 return unhooked();
-            game->screen_targets[0].surface->AddRef();
-            *back_buffer = game->screen_targets[0].surface;
-            return D3D_OK;
+            return hand_out(centre, back_buffer);
+        },
+        unhooked);
+}
+
+HRESULT WINAPI hooked_swap_chain_get_back_buffer(IDirect3DSwapChain9* self, UINT index, D3DBACKBUFFER_TYPE type,
+                                                 IDirect3DSurface9** back_buffer)
+{
+    auto unhooked = [&] { return swap_chain_get_back_buffer_hook.trampoline(self, index, type, back_buffer); };
+    return guarded(
+        "GetSwapChain(0)->GetBackBuffer",
+        [&] {
+            Session& s = session();
+            if (back_buffer == nullptr || s.device == nullptr || s.frame.in_present_chain)
+                return unhooked();
+            // Only the game's implicit swap chain; the references asked for go back at once.
+            IDirect3DDevice9* owner = nullptr;
+            if (FAILED(self->GetDevice(&owner)) || owner == nullptr)
+                return unhooked();
+            owner->Release();
+            IDirect3DSurface9* centre = centre_back_buffer(s, s.game_device(owner), index);
+            IDirect3DSwapChain9* implicit = nullptr;
+            if (centre == nullptr || FAILED(owner->GetSwapChain(0, &implicit)) || implicit == nullptr)
+                return unhooked();
+            implicit->Release();
+            return implicit == self ? hand_out(centre, back_buffer) : unhooked();
         },
         unhooked);
 }

@@ -14,4 +14,9 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* device, const RECT* source, cons
 HRESULT WINAPI hooked_get_back_buffer(IDirect3DDevice9* device, UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
                                       IDirect3DSurface9** back_buffer);
 
+// The same through the game's swap chain (GetSwapChain(0)->GetBackBuffer),
+// so that every way to the back buffer gives the same picture.
+HRESULT WINAPI hooked_swap_chain_get_back_buffer(IDirect3DSwapChain9* swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
+                                                 IDirect3DSurface9** back_buffer);
+
 HRESULT WINAPI hooked_rx_render_target(void* object, DWORD index, IDirect3DSurface9* surface);

@@ -68,7 +68,7 @@ public:
     std::vector<ScreenTarget> screen_targets;          // one per screen
     // The output's back buffer keeps its picture across Present: a side
     // screen's part needs copying only after that screen was drawn again.
-    bool output_stale[max_screens] = {true, true, true};
+    bool output_stale[max_screens] = {true, true, true, true, true};
     ResolvedScreens screens;                           // the configuration for this back buffer
     UINT host_width = 0, host_height = 0;              // the size the host asked for
     UINT handed_width = 0, handed_height = 0;          // the composed size we wrote back in its place
@@ -93,7 +93,8 @@ struct FrameState {
     bool in_screen_pass = false;            // true while the passes over the screens run
     bool pass_has_screen = false;           // this pass's select_screen bound its targets
 
-    glm::mat4 screen_projections[max_screens] = {glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f)};
+    glm::mat4 screen_projections[max_screens] = {glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f), glm::mat4(0.0f),
+                                                glm::mat4(0.0f)};
     glm::mat4 game_projection{0.0f};          // the host's last projection set during a pass
     glm::mat4 game_projection_inverse{0.0f};  // valid only while game_projection_invertible
     bool game_projection_invertible = false;

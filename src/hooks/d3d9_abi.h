@@ -21,6 +21,10 @@ inline constexpr int draw_primitive_slot = 81;
 inline constexpr int create_vertex_shader_slot = 91;
 inline constexpr int set_vertex_shader_constant_f_slot = 94;
 
+// IDirect3DSwapChain9: QueryInterface, AddRef, Release, Present, GetFrontBufferData, GetBackBuffer
+inline constexpr int swap_chain_present_slot = 3;
+inline constexpr int swap_chain_get_back_buffer_slot = 5;
+
 using Direct3DCreate9Fn = IDirect3D9*(WINAPI*)(UINT sdk_version);
 using CreateDeviceFn = HRESULT(WINAPI*)(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focus_window,
                                         DWORD behavior_flags, D3DPRESENT_PARAMETERS* params,
@@ -30,6 +34,8 @@ using PresentFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, const RECT* source,
                                    HWND dest_window_override, const RGNDATA* dirty_region);
 using GetBackBufferFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, UINT swap_chain, UINT index,
                                          D3DBACKBUFFER_TYPE type, IDirect3DSurface9** back_buffer);
+using SwapChainGetBackBufferFn = HRESULT(WINAPI*)(IDirect3DSwapChain9* swap_chain, UINT index,
+                                                  D3DBACKBUFFER_TYPE type, IDirect3DSurface9** back_buffer);
 using SetTransformFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, D3DTRANSFORMSTATETYPE state,
                                         const D3DMATRIX* matrix);
 using DrawPrimitiveFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, D3DPRIMITIVETYPE type, UINT start_vertex,

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <tlhelp32.h>
+
 #include "log/log.h"
 
 void create_enabled_hook(void* target, void* detour, void** trampoline)
@@ -26,30 +28,41 @@ void report_hook_failure(const std::runtime_error& error, HWND owner)
 
 namespace {
 
-bool in_directory(const char* file, const char* directory, UINT length)
+// Another loaded module exports entry_export too: module may be a wrapper
+// around it (toolhelp, once per hooked Present, never per frame).
+bool another_module_exports(HMODULE module, const char* entry_export)
 {
-    return length != 0 && _strnicmp(file, directory, length) == 0 && (file[length] == '\\' || file[length] == '/');
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    MODULEENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Module32First(snapshot, &entry); more && !found; more = Module32Next(snapshot, &entry))
+        found = entry.hModule != module && GetProcAddress(entry.hModule, entry_export) != nullptr;
+    CloseHandle(snapshot);
+    return found;
 }
 
 }  // namespace
 
-bool reaches_foreign_code(const void* function, const char* system_module)
+HMODULE module_of(const void* address)
+{
+    HMODULE owner = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(address), &owner))
+        return nullptr;
+    return owner;
+}
+
+bool reaches_foreign_code(const void* function, HMODULE device_module, const char* entry_export)
 {
     const auto* code = static_cast<const uint8_t*>(function);
     // jmp rel32, jmp rel8, jmp [abs], push imm32 + ret: the patches hook engines write.
     if (code[0] == 0xE9 || code[0] == 0xEB || (code[0] == 0xFF && code[1] == 0x25) ||
         (code[0] == 0x68 && code[5] == 0xC3))
         return true;
-    HMODULE owner = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCSTR>(function), &owner) ||
-        owner != GetModuleHandleA(system_module))
+    if (device_module == nullptr || module_of(function) != device_module)
         return true;
-    char file[MAX_PATH] = {}, system[MAX_PATH] = {}, wow64[MAX_PATH] = {};
-    if (GetModuleFileNameA(owner, file, MAX_PATH) == 0)
-        return true;
-    UINT system_length = GetSystemDirectoryA(system, MAX_PATH);
-    UINT wow64_length = GetSystemWow64DirectoryA(wow64, MAX_PATH);
-    return !in_directory(file, system, system_length < MAX_PATH ? system_length : 0) &&
-           !in_directory(file, wow64, wow64_length < MAX_PATH ? wow64_length : 0);
+    return another_module_exports(device_module, entry_export);
 }

@@ -49,9 +49,15 @@ void install_once(void* target, Fn detour, Hook<Fn>& hook)
 }
 
 // Whether a call to function runs another program's code first: its entry is
-// a jump (an inline hook), or it lies outside the system's module of that name
-// (a method table patched, or a wrapper DLL in its place).
-bool reaches_foreign_code(const void* function, const char* system_module);
+// a jump (an inline hook), it lies outside device_module (a method table slot
+// written or the table swapped), or device_module wraps another module that
+// exports the same Direct3D entry (a proxy d3d9.dll, whose methods call on into
+// the real one). The folder a module lies in says nothing: the Vulkan-based
+// d3d9 beside the game's executable is the device's own code.
+bool reaches_foreign_code(const void* function, HMODULE device_module, const char* entry_export);
+
+// The module holding code at address; nullptr when none does.
+HMODULE module_of(const void* address);
 
 // Installation reports failure by runtime_error; the routine that began the
 // work catches it here, logs it and tells the user, then carries on.

@@ -11,3 +11,4 @@ Hook<DrawPrimitiveFn> draw_primitive_hook;
 Hook<RxRenderTargetFn> rx_render_target_hook;
 Hook<ResetFn> reset_hook;
 Hook<GetBackBufferFn> get_back_buffer_hook;
+Hook<SwapChainGetBackBufferFn> swap_chain_get_back_buffer_hook;

@@ -17,3 +17,4 @@ extern Hook<DrawPrimitiveFn> draw_primitive_hook;
 extern Hook<RxRenderTargetFn> rx_render_target_hook;
 extern Hook<ResetFn> reset_hook;
 extern Hook<GetBackBufferFn> get_back_buffer_hook;
+extern Hook<SwapChainGetBackBufferFn> swap_chain_get_back_buffer_hook;

@@ -90,16 +90,16 @@ TEST_F(ConfigMessages, UnwritableNewFileStillGivesTheDefaultRecord)
     EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
 }
 
-TEST_F(ConfigMessages, MoreThanThreeScreensKeepsTheFirstThreeAfterOrdering)
+TEST_F(ConfigMessages, MoreThanFiveScreensKeepsTheFirstFiveAfterOrdering)
 {
-    // A, B (primary), C, D (primary), E order as D, B, A, C, E.
+    // A, B (primary), C, D (primary), E, F order as D, B, A, C, E, F.
     const std::string text =
         "[[screen]]\nx = 1\n[[screen]]\nx = 2\nprimary = true\n[[screen]]\nx = 3\n"
-        "[[screen]]\nx = 4\nprimary = true\n[[screen]]\nx = 5\n";
-    std::filesystem::path path = fresh_dir("five") / "Wraparc.toml";
+        "[[screen]]\nx = 4\nprimary = true\n[[screen]]\nx = 5\n[[screen]]\nx = 6\n";
+    std::filesystem::path path = fresh_dir("six") / "Wraparc.toml";
     write_bytes(path, text);
-    EXPECT_EQ(load_and_tell(path, 0, 0, 0, 0), config_of({{.x = 4}, {.x = 2}, {.x = 1}}));
-    expect_one_box("Error", "Wraparc.toml defines 5 screens; only the first three are used.");
+    EXPECT_EQ(load_and_tell(path, 0, 0, 0, 0), config_of({{.x = 4}, {.x = 2}, {.x = 1}, {.x = 3}, {.x = 5}}));
+    expect_one_box("Error", "Wraparc.toml defines 6 screens; only the first five are used.");
     EXPECT_EQ(read_bytes(path), text);
 }
 

@@ -203,9 +203,9 @@ TEST_F(ConfigSaving, ReorderedPrimariesAreSavedWithOnlyTheFirstPrimary)
     std::filesystem::path path = fresh_dir("order") / "Wraparc.toml";
     write_bytes(path,
                 "[[screen]]\nx = 1\n[[screen]]\nx = 2\nprimary = true\n[[screen]]\nx = 3\n"
-                "[[screen]]\nx = 4\nprimary = true\n");
+                "[[screen]]\nx = 4\nprimary = true\n[[screen]]\nx = 5\n[[screen]]\nx = 6\n");
     Config loaded = load_and_tell(path, 0, 0, 0, 0);
-    // The file holds four screens, so this load also warns; only the
+    // The file holds six screens, so this load also warns; only the
     // saved order matters here.
     clear_message_boxes();
     ASSERT_TRUE(save_config(loaded, path));
@@ -216,8 +216,12 @@ TEST_F(ConfigSaving, ReorderedPrimariesAreSavedWithOnlyTheFirstPrimary)
         blocks.push_back(text.substr(at, next - at));
         at = next;
     }
-    ASSERT_EQ(blocks.size(), 3u);
-    const char* expected[][2] = {{"x = 4", "primary = true"}, {"x = 2", "primary = false"}, {"x = 1", "primary = false"}};
+    ASSERT_EQ(blocks.size(), 5u);
+    const char* expected[][2] = {{"x = 4", "primary = true"},
+                                 {"x = 2", "primary = false"},
+                                 {"x = 1", "primary = false"},
+                                 {"x = 3", "primary = false"},
+                                 {"x = 5", "primary = false"}};
     for (size_t i = 0; i < blocks.size(); ++i) {
         EXPECT_NE(blocks[i].find(std::string("\r\n") + expected[i][0]), std::string::npos) << blocks[i];
         EXPECT_NE(blocks[i].find(std::string("\r\n") + expected[i][1] + "\r\n"), std::string::npos) << blocks[i];

@@ -3,6 +3,8 @@
 // at one row of the output, and a screen of the centre's shape keeps the
 // centre's projection.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,108 @@ TEST(PlainScreens, CropMovesThePictureByItsPixels)
     glm::dvec2 a = pixel(plain, turn, side, p), b = pixel(moved, turn, cropped, p);
     EXPECT_NEAR(b.x, a.x - 100, 1e-2);
     EXPECT_NEAR(b.y, a.y - 50, 1e-2);
+}
+
+// Screen `index`'s camera as the plugin makes it: its projection and turn.
+struct Camera {
+    glm::mat4 projection, turn;
+};
+
+Camera camera_of(float v, const std::vector<ScreenConfig>& screens, std::size_t index, float zn = 0.5f)
+{
+    const ScreenConfig& centre = screens[0];
+    glm::mat4 projection = centre_shaped(screens, index)
+                               ? screen_projection(v, 0.0, zn, centre.w, centre.h)
+                               : rig_projection(plain_extents(v, 0.0, screens, index), zn, far_plane);
+    float yaw = screen_yaw(screens[index].angle, plain_yaw_offset(v, screens, index), int32_t(index));
+    return {projection, yaw_rotation(yaw, glm::mat4(1.0f))};
+}
+
+struct SeamCase {
+    const char* name;
+    std::vector<ScreenConfig> screens;  // 0 centre, 1 and 3 left, 2 and 4 right
+};
+
+// Five screens of the centre's shape; unequal widths; portrait sides and
+// mixed heights (one pixel pitch throughout).
+std::vector<SeamCase> seam_cases()
+{
+    return {
+        {"five of the centre's shape",
+         {screen(0, 0, 640, 360), screen(-640, 0, 640, 360), screen(640, 0, 640, 360), screen(-1280, 0, 640, 360),
+          screen(1280, 0, 640, 360)}},
+        {"unequal widths",
+         {screen(0, 0, 1920, 1080), screen(-2560, 0, 2560, 1080), screen(1920, 0, 1280, 1080),
+          screen(-3840, 0, 1280, 1080), screen(3200, 0, 1920, 1080)}},
+        {"portrait sides, mixed heights",
+         {screen(0, 140, 640, 360), screen(-360, 0, 360, 640), screen(640, 0, 360, 640), screen(-720, 0, 360, 640),
+          screen(1000, 200, 640, 360)}},
+    };
+}
+
+// Every seam: a post standing on the seam's direction lands on the outer edge
+// of the inner screen and on the inner edge of the outer one, its top and
+// foot at the same rows on both: the pictures continue, a post is as many
+// pixels high on both.
+TEST(PlainScreens, PostsOnEverySeamMeetAtTheSameRowsOnFiveScreens)
+{
+    float v = vertical_fov(75.0f, 1);
+    for (const SeamCase& c : seam_cases()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ScreenConfig>& screens = c.screens;
+        for (std::size_t index = 1; index < screens.size(); ++index) {
+            SCOPED_TRACE("seam of screen " + std::to_string(index));
+            std::size_t neighbour = plain_inner_neighbour(index);
+            bool right = plain_looks_right(index);
+            Camera inner = camera_of(v, screens, neighbour), outer = camera_of(v, screens, index);
+            // The seam's direction: the outer screen's inner edge, at its axis height.
+            FrustumExtents e = plain_extents(v, 0.0, screens, index);
+            glm::vec4 edge(float(right ? e.left : e.right), 0, 1, 0);
+            glm::vec3 seam = glm::normalize(glm::vec3(glm::inverse(outer.turn) * edge));
+            int inner_edge = right ? screens[neighbour].w : 0, outer_edge = right ? 0 : screens[index].w;
+            for (float range : {20.0f, 300.0f}) {
+                double heights[2] = {};
+                for (int end = 0; end < 2; ++end) {
+                    float height = end == 0 ? -1.5f : 4.0f;  // foot and top of the post
+                    glm::vec4 p(seam.x * range, height, seam.z * range, 1);
+                    glm::dvec2 on_inner = pixel(inner.projection, inner.turn, screens[neighbour], p);
+                    glm::dvec2 on_outer = pixel(outer.projection, outer.turn, screens[index], p);
+                    EXPECT_NEAR(on_inner.x, inner_edge, 1e-2);
+                    EXPECT_NEAR(on_outer.x, outer_edge, 1e-2);
+                    EXPECT_NEAR(on_outer.y, on_inner.y, 1e-2) << "rows meet at " << range << ", " << height;
+                    heights[end] = on_inner.y;
+                }
+                EXPECT_GT(heights[0] - heights[1], 1.0) << "the post shows";
+            }
+        }
+    }
+}
+
+// Screens 3 and 4 of the centre's shape take the centre's projection and
+// turn by two of the centre's fields; a wider screen 1 turns screen 3 on by
+// as much as its outer edge lies past its axis, twice.
+TEST(PlainScreens, OuterScreensTurnByTheFieldsBetweenThemAndTheCentre)
+{
+    float v = vertical_fov(75.0f, 1);
+    std::vector<ScreenConfig> five = seam_cases()[0].screens;
+    double field = side_yaw_offset(v, 640, 360);
+    for (std::size_t i = 1; i < 5; ++i) {
+        EXPECT_TRUE(centre_shaped(five, i)) << i;
+        EXPECT_NEAR(plain_yaw_offset(v, five, i), i <= 2 ? field : 2 * field, 1e-12) << i;
+    }
+    EXPECT_EQ(plain_inner_neighbour(3), 1u);
+    EXPECT_EQ(plain_inner_neighbour(4), 2u);
+    std::vector<ScreenConfig> wide = seam_cases()[1].screens;
+    double per_pixel = std::tan(double(v) / 2) / 540;
+    EXPECT_NEAR(plain_yaw_offset(v, wide, 3), field + 2 * std::atan((2560 - 960) * per_pixel), 1e-12);
+    EXPECT_FALSE(centre_shaped(wide, 3));
+    // Screen 4's own size is the centre's, but its axis is off its middle: screen 2 is narrower.
+    wide[4].w = 1920;
+    EXPECT_FALSE(centre_shaped(wide, 4));
+    EXPECT_NEAR(plain_inner_columns(wide, 4), 1280 - 960, 1e-12);
+    // A screen's own angle turns only itself.
+    five[1].angle = 3;
+    EXPECT_NEAR(plain_yaw_offset(v, five, 3), 2 * field, 1e-12);
 }
 
 }  // namespace

@@ -120,7 +120,11 @@ TEST(RigScreens, RigModeNeedsTheEyeDistanceAndTheCentresSizes)
         {"two screens on the left",
          "[rig]\neye_distance = 650\n[[screen]]\nprimary = true\nx = 0\nwidth_mm = 597\nheight_mm = 336\n"
          "[[screen]]\nx = -1\n[[screen]]\nx = -2\n",
-         false, "two screens on the left"},
+         true, ""},
+        {"three screens on the left",
+         "[rig]\neye_distance = 650\n[[screen]]\nprimary = true\nx = 0\nwidth_mm = 597\nheight_mm = 336\n"
+         "[[screen]]\nx = -1\n[[screen]]\nx = -2\n[[screen]]\nx = -3\n",
+         false, "a third screen on the left"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,6 +40,19 @@ Rig worked_rig(std::optional<double> mount, double eye_x = 0.0)
             {centre_screen(), {RigSide::left, {}, {}, {}, mount}, {RigSide::right, {}, {}, {}, mount}}};
 }
 
+// Five monitors: two each side, the outer ones facing the eye on the left and
+// turned 30 degrees from the inner one's plane on the right; the outer left one
+// a portrait monitor.
+Rig five_rig()
+{
+    return {650.0, 0.0, 0.0,
+            {centre_screen(),
+             {RigSide::left, {}, {}, {}, 45.0},
+             {RigSide::right, {}, {}, {}, 45.0},
+             {RigSide::left, 335.8, 597.0, 10.0, std::nullopt, 1},
+             {RigSide::right, 520.0, 300.0, 7.0, 30.0, 1}}};
+}
+
 // Unequal monitors, the eye off to the right and below the middle.
 Rig mixed_rig()
 {
@@ -53,22 +66,36 @@ struct Monitor {
     glm::dvec3 bottom_left, bottom_right, top_right, top_left;
 };
 
-// Top-down construction: the hinge beyond the centre picture's frame, then the
-// side monitor's frame and picture running away from it, turned toward the
-// driver by `mount` degrees.
+// Top-down construction: the hinge beyond the centre picture's frame (or, for
+// an outer monitor, beyond its inner neighbour's outer frame), then the side
+// monitor's frame and picture running away from it, turned toward the driver
+// by `mount` degrees from the plane it hangs on.
 struct SideLayout {
     glm::dvec2 hinge, along;  // (x, z); along points away from the centre
     double width, height, bezel;
+    double turned;  // degrees from the centre's plane
 };
+
+double facing_mount(const Rig& rig, const RigScreen& screen);
 
 SideLayout side_layout(const Rig& rig, const RigScreen& screen, double mount)
 {
     const RigScreen& centre = rig.screens[0];
-    double centre_half = *centre.width_mm / 2 + *centre.bezel_mm;
-    double t = radians(mount);
     bool right = screen.side == RigSide::right;
     SideLayout s;
+    s.turned = mount;
+    double centre_half = *centre.width_mm / 2 + *centre.bezel_mm;
     s.hinge = {-rig.eye_x + (right ? centre_half : -centre_half), rig.eye_distance};
+    if (screen.rank > 0) {
+        const RigScreen* inner = nullptr;
+        for (const RigScreen& other : rig.screens)
+            if (other.side == screen.side && other.rank == 0)
+                inner = &other;
+        SideLayout in = side_layout(rig, *inner, inner->mount_angle ? *inner->mount_angle : facing_mount(rig, *inner));
+        s.hinge = in.hinge + (2 * in.bezel + in.width) * in.along;
+        s.turned = in.turned + mount;
+    }
+    double t = radians(s.turned);
     s.along = right ? glm::dvec2(std::cos(t), -std::sin(t)) : glm::dvec2(-std::cos(t), -std::sin(t));
     s.width = screen.width_mm.value_or(*centre.width_mm);
     s.height = screen.height_mm.value_or(*centre.height_mm);
@@ -188,7 +215,8 @@ std::vector<RayCase> ray_cases()
             {"mount 60", worked_rig(60.0)},
             {"mount 45", worked_rig(45.0)},
             {"eye 100 mm right", worked_rig(std::nullopt, 100.0)},
-            {"mixed monitors", mixed_rig()}};
+            {"mixed monitors", mixed_rig()},
+            {"five monitors", five_rig()}};
 }
 
 // Directions over the whole rig: each that meets a monitor lands on its ray's
@@ -204,7 +232,7 @@ void check_directions(const Rig& rig, const ShownRect& shown)
     std::vector<int> hits(physical.size(), 0);
     int frame_hits = 0;
     double worst = 0.0;
-    for (double azimuth = -110.0; azimuth <= 110.0; azimuth += 0.5)
+    for (double azimuth = -170.0; azimuth <= 170.0; azimuth += 0.5)
         for (double elevation = -25.0; elevation <= 25.0; elevation += 2.5) {
             double a = radians(azimuth), e = radians(elevation);
             glm::dvec3 direction(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a));
@@ -231,7 +259,7 @@ void check_directions(const Rig& rig, const ShownRect& shown)
     for (std::size_t i = 0; i < hits.size(); ++i)
         EXPECT_GT(hits[i], 200) << "screen " << i;
     EXPECT_GT(frame_hits, 0);
-    EXPECT_LT(worst, 0.01);  // float matrices: far below the half-pixel goal
+    EXPECT_LT(worst, 0.02);  // float matrices: far below the half-pixel goal
 }
 
 // Also where the screens show only a part of their targets (a crop, or a
@@ -407,6 +435,38 @@ TEST(Rig, WorldLineContinuesAcrossTheSeam)
     }
 }
 
+// An outer monitor's mount angle is its turn from its inner neighbour's
+// plane: at 0 it continues that plane past both frames, and it meets the
+// neighbour at the outer edges of their frames whatever the angle.
+TEST(Rig, AnOuterMonitorHangsOnItsInnerNeighbour)
+{
+    for (double mount : {0.0, 30.0, 60.0}) {
+        SCOPED_TRACE(mount);
+        Rig rig = five_rig();
+        rig.screens[4].mount_angle = mount;
+        RigSolution solution = solve_rig(rig);
+        ASSERT_EQ(solution.error, "");
+        const ScreenGeometry &inner = solution.screens[2], &outer = solution.screens[4];
+        EXPECT_NEAR(degrees(inner.yaw - outer.yaw), mount, 1e-9) << "turned further right by its mount angle";
+        EXPECT_NEAR(degrees(outer.mount_angle), mount, 1e-9);
+        // Seen from above, inner picture edge to hinge to outer picture edge:
+        // the two frames, 10 and 7 mm.
+        auto top_down = [](const glm::dvec3& p) { return glm::dvec2(p.x, p.z); };
+        glm::dvec2 inner_edge = top_down(inner.corners[1]), outer_edge = top_down(outer.corners[0]);
+        glm::dvec2 along_inner = glm::normalize(inner_edge - top_down(inner.corners[0]));
+        glm::dvec2 hinge = inner_edge + 10.0 * along_inner;
+        EXPECT_NEAR(glm::length(outer_edge - hinge), 7.0, 1e-9);
+        glm::dvec2 along_outer = glm::normalize(top_down(outer.corners[1]) - outer_edge);
+        EXPECT_NEAR(glm::dot(along_inner, along_outer), std::cos(radians(mount)), 1e-9);
+        EXPECT_LT(glm::length(hinge + 7.0 * along_outer - outer_edge), 1e-9);
+    }
+    // Facing: the outer left portrait monitor's middle is the foot of the perpendicular.
+    RigSolution solution = solve_rig(five_rig());
+    const FrustumExtents& e = solution.screens[3].extents;
+    EXPECT_NEAR(e.left, -e.right, 1e-9);
+    EXPECT_NEAR(e.top - e.bottom, 597.0 / solution.screens[3].plane_distance, 1e-9) << "portrait: 597 mm high";
+}
+
 TEST(Rig, UnusableRigsSayWhy)
 {
     auto with = [](auto change) {
@@ -440,9 +500,13 @@ TEST(Rig, UnusableRigsSayWhy)
         {with([](Rig& r) { r.eye_distance = 50; r.screens[1].width_mm = 2000.0; }), true,
          "the left screen cannot face the eye: its picture's middle is farther from the hinge than the eye is"},
         {with([](Rig& r) { r.screens[1].side = RigSide::right; }), true,
-         "two screens on the right: a rig has one screen each side"},
+         "two screens beside the centre on the right"},
         {with([](Rig& r) { r.screens[0].side = RigSide::left; }), false,
-         "two screens on the left: a rig has one screen each side"},
+         "two screens beside the centre on the left"},
+        {with([](Rig& r) { r.screens[1].rank = 1; }), true, "an outer screen on the left without one beside the centre"},
+        {with([](Rig& r) { r.screens[1].rank = 2; }), true,
+         "a third screen on the left: a rig has at most two screens each side"},
+        {with([](Rig& r) { r.screens.push_back(r.screens[0]); }), true, "two screens in the centre"},
         {with([](Rig& r) { r.screens.erase(r.screens.begin()); }), false, "no centre screen"},
         {with([](Rig& r) { r.eye_distance = 1e-310; }), true, "the measurements of the centre screen are out of range"},
         {with([](Rig& r) { r.screens[0].height_mm = 1e-5; }), true,

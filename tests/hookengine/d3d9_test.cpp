@@ -1,5 +1,6 @@
-// The engine on Wine's real d3d9: Direct3DCreate9 and the device methods the
-// plugin hooks, drawn through for a few frames.
+// The engine on a real d3d9 (Wine's, or the Vulkan-based one where the suite
+// runs it): Direct3DCreate9 and the device methods the plugin hooks, drawn
+// through for a few frames, whatever their prologues.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -148,7 +149,6 @@ TEST(HookEngineOnD3d9, HooksTheRealProloguesAndDrawsThroughThem)
     ASSERT_NE(d3d9, nullptr);
     void* create9_address = reinterpret_cast<void*>(GetProcAddress(d3d9, "Direct3DCreate9"));
     ASSERT_NE(create9_address, nullptr);
-    EXPECT_EQ(bytes_at(create9_address, 5), (std::vector<uint8_t>{0x8B, 0xFF, 0x55, 0x8B, 0xEC}));
 
     hook(create9, create9_address, &detour_create9);
     IDirect3D9* d3d = reinterpret_cast<Direct3DCreate9Fn>(create9_address)(D3D_SDK_VERSION);
@@ -171,20 +171,6 @@ TEST(HookEngineOnD3d9, HooksTheRealProloguesAndDrawsThroughThem)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(create_device.calls, 1);
 
-    struct Prologue {
-        int slot;
-        std::vector<uint8_t> start;
-    } prologues[] = {
-        {present_slot, {0x8B, 0xFF, 0x55, 0x8B, 0xEC}},
-        {set_transform_slot, {0x55, 0x89, 0xE5, 0x57, 0x56, 0x53, 0x83, 0xE4, 0xF0}},
-        {draw_primitive_slot, {0x55, 0x89, 0xE5, 0x57, 0x56, 0x53, 0x83, 0xE4, 0xF0}},
-        {create_vertex_shader_slot, {0x8D, 0x4C, 0x24, 0x04, 0x83, 0xE4, 0xF0, 0xFF, 0x71, 0xFC}},
-        {set_vertex_shader_constant_f_slot, {0x55, 0x89, 0xE5, 0x57, 0x56, 0x53, 0x83, 0xE4, 0xF0}},
-    };
-    for (const Prologue& p : prologues) {
-        EXPECT_EQ(bytes_at(method_address(device, p.slot), p.start.size()), p.start)
-            << "slot " << p.slot << ": Wine's prologue changed; the hooks below still must work";
-    }
     hook(present, method_address(device, present_slot), &detour_present);
     hook(set_transform, method_address(device, set_transform_slot), &detour_set_transform);
     hook(draw_primitive, method_address(device, draw_primitive_slot), &detour_draw_primitive);

@@ -161,4 +161,99 @@ TEST_F(HookedCalls, AHookedHookChainsThroughBothDetours)
     EXPECT_EQ(MH_RemoveHook(target), MH_OK);
 }
 
+// Another program's hook already on the function: its detour counts and
+// runs what its own trampoline would.
+TargetFn other_next = nullptr;
+int other_calls = 0;
+
+int __fastcall other_detour(int ecx, int edx)
+{
+    ++other_calls;
+    return other_next(ecx, edx);
+}
+
+void* other_cell = reinterpret_cast<void*>(&other_detour);
+
+struct ForeignHook {
+    const char* name;
+    uint8_t* block;  // the other program's bytes start here ...
+    uint8_t* entry;  // ... and the function here
+    size_t size;     // bytes of the block compared before and after
+    TargetFn next;
+};
+
+std::vector<ForeignHook> foreign_hooks()
+{
+    auto body = reinterpret_cast<TargetFn>(seven());
+    uint8_t* e9 = place(Code{0xE9}.rel32(reinterpret_cast<void*>(&other_detour)));
+    uint8_t* ff25 = place(Code{0xFF, 0x25}.abs32(&other_cell));
+    uint8_t* push_ret = place(Code{0x68}.abs32(reinterpret_cast<void*>(&other_detour))({0xC3}));
+    // Windows' hot-patch form: E9 in the five bytes above, EB F9 over the
+    // entry's MOV EDI,EDI; the other trampoline goes on at entry + 2.
+    uint8_t* hot = place(Code{0xE9}.rel32(reinterpret_cast<void*>(&other_detour))({0xEB, 0xF9, 0xB8, 0x2A, 0x00,
+                                                                                     0x00, 0x00, 0xC3}));
+    uint8_t* short_ff25 = place(Code{0xFF, 0x25}.abs32(&other_cell)({0xEB, 0xF8, 0xC3}));
+    return {
+        {"E9 at the entry", e9, e9, 5, body},
+        {"FF 25 at the entry", ff25, ff25, 6, body},
+        {"push imm32; ret at the entry", push_ret, push_ret, 6, body},
+        {"hot-patch: EB F9 to an E9 above", hot, hot + 5, 13, reinterpret_cast<TargetFn>(hot + 7)},
+        {"EB to an FF 25 above", short_ff25, short_ff25 + 6, 9, body},
+    };
+}
+
+TEST_F(HookedCalls, OverAnotherProgramsHookBothDetoursRunOncePerCall)
+{
+    for (const ForeignHook& f : foreign_hooks()) {
+        SCOPED_TRACE(f.name);
+        other_next = f.next;
+        auto fn = reinterpret_cast<TargetFn>(f.entry);
+        const std::vector<uint8_t> before = bytes_at(f.block, f.size);
+        void* trampoline = nullptr;
+        ASSERT_EQ(MH_CreateHook(f.entry, reinterpret_cast<void*>(&counting_detour), &trampoline), MH_OK);
+        original = reinterpret_cast<TargetFn>(trampoline);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(MH_EnableHook(f.entry), MH_OK);
+            detour_calls = other_calls = 0;
+            int expected = f.next == reinterpret_cast<TargetFn>(seven()) ? 7 : 42;
+            EXPECT_EQ(fn(0, 0), expected);
+            EXPECT_EQ(detour_calls, 1);
+            EXPECT_EQ(other_calls, 1) << "the other program's detour runs after ours";
+            if (f.entry != f.block) {
+                auto at = before.begin() + (f.entry - f.block);
+                EXPECT_EQ(bytes_at(f.entry, 2), std::vector<uint8_t>(at, at + 2)) << "the entry's short jump stays";
+            }
+            ASSERT_EQ(MH_DisableHook(f.entry), MH_OK);
+            EXPECT_EQ(bytes_at(f.block, f.size), before) << "disabling gives the other program its bytes back";
+            detour_calls = other_calls = 0;
+            EXPECT_EQ(fn(0, 0), expected);
+            EXPECT_EQ(detour_calls, 0);
+            EXPECT_EQ(other_calls, 1);
+        }
+        ASSERT_EQ(MH_RemoveHook(f.entry), MH_OK);
+    }
+}
+
+TEST_F(HookedCalls, TheHotPatchFormKeepsTheEntrysShortJump)
+{
+    uint8_t* hot = place(Code{0xE9}.rel32(reinterpret_cast<void*>(&other_detour))({0xEB, 0xF9, 0xB8, 0x2A, 0x00, 0x00,
+                                                                                     0x00, 0xC3}));
+    ASSERT_EQ(MH_CreateHook(hot + 5, reinterpret_cast<void*>(&counting_detour), nullptr), MH_OK);
+    ASSERT_EQ(MH_EnableHook(hot + 5), MH_OK);
+    EXPECT_EQ(bytes_at(hot + 5, 8), (std::vector<uint8_t>{0xEB, 0xF9, 0xB8, 0x2A, 0x00, 0x00, 0x00, 0xC3}))
+        << "the other trampoline's way back (entry + 2) is untouched";
+    EXPECT_EQ(jump_destination(hot), reinterpret_cast<void*>(&counting_detour));
+    EXPECT_EQ(MH_CreateHook(hot, reinterpret_cast<void*>(&counting_detour), nullptr), MH_ERROR_ALREADY_CREATED)
+        << "the jump above is already this hook's";
+    EXPECT_EQ(MH_RemoveHook(hot + 5), MH_OK);
+}
+
+TEST_F(HookedCalls, AShortJumpToPlainCodeIsRefused)
+{
+    // jmp +3 over int3s to mov eax, 7; ret: nobody's hook, nowhere to write five bytes.
+    uint8_t* target = place(Code{0xEB, 0x03, 0xCC, 0xCC, 0xCC, 0xB8, 0x07, 0x00, 0x00, 0x00, 0xC3});
+    EXPECT_EQ(MH_CreateHook(target, reinterpret_cast<void*>(&counting_detour), nullptr),
+              MH_ERROR_UNSUPPORTED_FUNCTION);
+}
+
 }  // namespace

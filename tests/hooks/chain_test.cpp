@@ -1,4 +1,4 @@
-// The hook chain of the real DLL on Wine's d3d9, with a hookable function at
+// The hook chain of the real DLL on a real d3d9 (Wine's or the Vulkan-based one), with a hookable function at
 // the host's scene-render address: the constructor hooks Direct3DCreate9 and
 // that function, Direct3DCreate9 hooks CreateDevice once, however many
 // Direct3D objects and plugin objects are made.
@@ -36,6 +36,11 @@ protected:
         create9 = reinterpret_cast<Direct3DCreate9Fn>(GetProcAddress(d3d9, "Direct3DCreate9"));
         ASSERT_NE(create9, nullptr);
         create9_bytes = bytes_at(reinterpret_cast<void*>(create9), 16);
+        // CreateDevice's own bytes, whatever d3d9 this is, from a Direct3D
+        // object made before the plugin is.
+        void* probe = create9(sdk_version);
+        ASSERT_NE(probe, nullptr);
+        create_device_bytes = bytes_at(method_address(probe, create_device_slot), 16);
 
         plugin_module = load_plugin_copy(dir);
         auto create_plugin = reinterpret_cast<CreatePluginFn>(GetProcAddress(plugin_module, "RBR_CreatePlugin"));
@@ -64,6 +69,7 @@ protected:
     static inline HMODULE d3d9 = nullptr;
     static inline Direct3DCreate9Fn create9 = nullptr;
     static inline std::vector<uint8_t> create9_bytes;
+    static inline std::vector<uint8_t> create_device_bytes;
     static inline HMODULE plugin_module = nullptr;
     static inline FakeGame game;
     static inline void* plugin = nullptr;
@@ -143,7 +149,7 @@ TEST_F(HookChain, UnloadingTheDllRestoresEveryHookedFunction)
     EXPECT_EQ(GetModuleHandleA("Wraparc.dll"), nullptr);
     EXPECT_EQ(bytes_at(reinterpret_cast<void*>(create9), 16), create9_bytes);
     EXPECT_EQ(bytes_at(render_scene, render_scene_stand_in.size()), render_scene_stand_in);
-    EXPECT_EQ(bytes_at(create_device, 5), (std::vector<uint8_t>{0x8B, 0xFF, 0x55, 0x8B, 0xEC}));
+    EXPECT_EQ(bytes_at(create_device, 16), create_device_bytes);
 
     // Direct3D works on, without the plugin.
     void* d3d_after = create9(sdk_version);

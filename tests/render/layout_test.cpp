@@ -127,6 +127,59 @@ TEST(Layout, HalfRateTable)
     }
 }
 
+// Five screens at half rate: the left ones (1, 3) are left out one frame, the
+// right ones (2, 4) the next, so each side screen is drawn every second frame
+// and the centre every frame.
+TEST(Layout, HalfRateOnFiveScreensDrawsEachSideEverySecondFrame)
+{
+    Config config;
+    config.side_monitors_half_hz = true;
+    config.side_monitors_half_hz_btb_only = false;
+    int32_t skip = 1;
+    int drawn[5] = {}, last_drawn[5] = {-1, -1, -1, -1, -1};
+    for (int frame = 0; frame < 6; ++frame) {
+        std::string which;
+        for (int32_t i = 0; i < 5; ++i) {
+            if (half_rate_leaves_out(i, skip, config, false))
+                continue;
+            which += std::to_string(i);
+            EXPECT_LE(frame - last_drawn[i], i == 0 ? 1 : 2) << "screen " << i;
+            last_drawn[i] = frame;
+            ++drawn[i];
+        }
+        EXPECT_EQ(which, frame % 2 == 0 ? "024" : "013") << "frame " << frame;
+        skip = skip == 2 ? 1 : 2;
+    }
+    EXPECT_EQ(drawn[0], 6);
+    for (int32_t i = 1; i < 5; ++i)
+        EXPECT_EQ(drawn[i], 3) << "screen " << i;
+}
+
+// The output is as high as the lowest screen's bottom: portrait sides beside
+// a landscape centre, a lowered screen; each screen keeps its own size.
+TEST(Layout, OutputHeightFromTheLowestScreen)
+{
+    auto at = [](int32_t x, int32_t y, int32_t w, int32_t h) {
+        ScreenConfig s;
+        s.x = x, s.y = y, s.w = w, s.h = h;
+        return s;
+    };
+    EXPECT_EQ(output_height({at(0, 0, 640, 360)}), 360u);
+    EXPECT_EQ(output_height({at(0, 140, 640, 360), at(-360, 0, 360, 640), at(640, 0, 360, 640)}), 640u);
+    EXPECT_EQ(output_height({at(0, 0, 640, 360), at(-640, 100, 640, 360)}), 460u);
+    EXPECT_EQ(output_height({}), 0u);
+    Config config;
+    config.screens = {at(0, 140, 0, 0), at(-360, 0, 360, 640), at(640, 0, 360, 640), at(-720, 0, 360, 640),
+                      at(1000, 200, 360, 360)};
+    ResolvedScreens r;
+    resolve_screens(config, 640, 360, 75.0f, 1, r);
+    EXPECT_EQ(r.output_width, 640u + 4 * 360);
+    EXPECT_EQ(r.output_height, 640u);
+    EXPECT_EQ(r.screens[1].h, 640) << "a portrait screen keeps its height";
+    EXPECT_EQ(dest_rect(r.screens[0], composition_offset(r.screens)), (PixelRect{720, 140, 1360, 500}));
+    EXPECT_EQ(dest_rect(r.screens[4], composition_offset(r.screens)), (PixelRect{1720, 200, 2080, 560}));
+}
+
 // The resolved screens keep the file's record apart: zero sizes complete from
 // the back buffer, the side screens turn by screen 0's horizontal field of
 // view once the host's is known, and the record itself stays as read.

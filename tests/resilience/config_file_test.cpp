@@ -61,7 +61,13 @@ const std::string hand_tuned = crlf(
     "x = 1280\nw = 640\nh = 360\n"
     "\n"
     "[[screen]]\n"
-    "x = 1920   # a fourth, for later\n");
+    "x = 1920   # a fourth and a fifth, turned beyond the sides\n"
+    "\n"
+    "[[screen]]\n"
+    "x = 2560\n"
+    "\n"
+    "[[screen]]\n"
+    "x = 3200   # a sixth, for later\n");
 
 // The menu: the half-rate line one step on (OFF -> BTB only), the anti-aliasing
 // line flipped, then Save; the front-end closes before the last frames.
@@ -83,6 +89,7 @@ struct FileCase {
     std::vector<Box> boxes{};          // in order
     std::vector<std::string> logs{};   // a part of each configuration log line, in order
     bool three_screens_shown = true; // otherwise one screen of the game's size
+    bool five_screens_shown = false;  // and screens 3 and 4 right of them, turned two screens left and right
     After after = After::same;
     std::string file_after{};          // for After::exact
     std::string save_entry{};          // a part of the Save entry's text while the menu shows
@@ -122,10 +129,11 @@ std::vector<FileCase> cases()
          .boxes = {{parse_error, "Failed to parse Wraparc.toml: "}},
          .three_screens_shown = false,
          .save_entry = "Wraparc.toml has an error on line 7: fix it, then restart"},
-        {.name = "Save keeps comments, unknown keys and a fourth screen",
+        {.name = "Save keeps comments, unknown keys and a sixth screen",
          .config = hand_tuned,
          .statements = save_from_menu,
-         .boxes = {{"Error", "Wraparc.toml defines 4 screens; only the first three are used."}},
+         .boxes = {{"Error", "Wraparc.toml defines 6 screens; only the first five are used."}},
+         .five_screens_shown = true,
          .after = After::exact,
          .file_after = [] {
              std::string text = hand_tuned;
@@ -249,8 +257,11 @@ TEST(ConfigFile, HostileAndUnluckyFiles)
         std::sort(files.begin(), files.end());
         EXPECT_EQ(r.plugin_files_after, files);
 
-        std::vector<ShownScreen> shown = c.three_screens_shown ? three_side_by_side(640)
-                                                               : std::vector<ShownScreen>{{0, 640, 0}};
+        std::vector<ShownScreen> five = three_side_by_side(640);
+        five.insert(five.end(), {{1920, 640, -2}, {2560, 640, 2}});
+        std::vector<ShownScreen> shown = c.five_screens_shown    ? five
+                                         : c.three_screens_shown ? three_side_by_side(640)
+                                                                 : std::vector<ShownScreen>{{0, 640, 0}};
         EXPECT_TRUE(picture_right(r, shown, 640, 360, 75.0, false));
     }
 }

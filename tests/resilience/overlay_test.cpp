@@ -5,6 +5,8 @@
 // alone and leave the game's device as it was.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "resilience/composed_picture.h"
 #include "resilience/resilience_runs.h"
 
@@ -102,6 +104,79 @@ TEST(Overlay, CalledOncePerFrameOnTheGamesDeviceAndItsBoxShows)
         std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, false);
         EXPECT_EQ(faults, covered) << describe_faults(faults) << "\n" << r.folder;
     }
+}
+
+// Every way such programs hook, injected at start (before the game's device:
+// the plugin's hook then lies over theirs) or while driving (after it: theirs
+// over the plugin's). Each is called once per frame, its box shows where the
+// README says, the screens stay right, and a Reset holds.
+TEST(Overlay, EveryHookKindAtStartAndWhileDriving)
+{
+    struct Case {
+        const char* hook;
+        const char* order;
+        const char* draw;
+        int box_left;  // 0: the composed picture's (leftmost monitor); 640: the centre screen's target
+    } cases[] = {
+        {"e9", "before", "device", 0},
+        {"e9", "after", "device", 640},
+        {"ff25", "before", "device", 0},
+        {"ff25", "after", "device", 640},
+        {"hot_patch", "before", "device", 0},
+        {"slot", "before", "device", 0},
+        {"slot", "after", "device", 640},
+        {"table", "after", "device", 640},
+        {"end_scene", "before", "device", 640},
+        {"end_scene", "after", "device", 640},
+        {"swap_chain", "before", "device", 0},
+        {"swap_chain", "after", "device", 0},
+        // Through the swap chain's back buffer: the same as the device's at that moment.
+        {"e9", "before", "swap_chain", 0},
+        {"e9", "after", "swap_chain", 640},
+    };
+    std::vector<std::string> not_placed;
+    for (const Case& c : cases) {
+        std::string name = std::string(c.hook) + ", " + c.order + ", drawing into the " + c.draw + "'s back buffer";
+        SCOPED_TRACE(name);
+        SimhostRun run;
+        run.name = std::string("overlay-") + c.hook;
+        run.config = three_screens_at(640);
+        run.statements = {"frames=6", "overlay=" + std::string(c.order), "overlay_hook=" + std::string(c.hook),
+                          "overlay_draw=" + std::string(c.draw), "@3:reset=held"};
+        SimhostResult r = run_simhost(run);
+        const Json* counter = r.first("frame_counter");
+        ASSERT_NE(counter, nullptr) << r.describe();
+        if (!(*counter)["hooked"].boolean) {
+            // A form this d3d9's code does not offer (the Vulkan-based one has no MOV EDI,EDI).
+            not_placed.push_back(name + ": " + (*counter)["why"].string);
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.describe();
+        EXPECT_EQ(trouble(r), std::vector<std::string>{}) << r.describe();
+        EXPECT_TRUE(r.of_type("message_box").empty()) << r.describe();
+        int calls = 0;
+        for (const Json& frame : r.of_type("frame")) {
+            SCOPED_TRACE("frame " + std::to_string(frame["frame"].as_int()));
+            EXPECT_LE(frame["frame_counter_calls"].as_int(), 1);
+            calls += int(frame["frame_counter_calls"].as_int());
+            EXPECT_EQ(frame["present_result"].as_hex(), d3d_ok);
+            EXPECT_EQ(frame["passes"].as_int(), 3);
+        }
+        // Wine's d3d9 presents without its swap chain's Present: a hook there is never called.
+        if (std::string(c.hook) == "swap_chain" && calls == 0) {
+            not_placed.push_back(name + ": never called by this d3d9's Present");
+            continue;
+        }
+        EXPECT_EQ(calls, 6);
+        expect_one_box_at(r.image, c.box_left);
+        std::vector<std::string> covered;
+        if (c.box_left == 640)
+            covered.push_back("HUD missing from the screen at column 640");
+        std::vector<std::string> faults = picture_faults(r.image, three_side_by_side(640), 640, 360, host_fov, false);
+        EXPECT_EQ(faults, covered) << describe_faults(faults) << "\n" << r.folder;
+    }
+    for (const std::string& line : not_placed)
+        std::printf("not on this d3d9: %s\n", line.c_str());
 }
 
 TEST(Overlay, AThrowawayDeviceWhileTheGameRunsChangesNothingForTheGame)

@@ -349,6 +349,12 @@ std::string SimhostResult::describe() const
     return out;
 }
 
+bool on_vulkan_d3d9()
+{
+    const char* variant = std::getenv("WRAPARC_D3D9");
+    return variant != nullptr && *variant != '\0';
+}
+
 SimhostResult run_simhost(const SimhostRun& run)
 {
     SimhostResult result;
@@ -362,6 +368,13 @@ SimhostResult run_simhost(const SimhostRun& run)
         copied = copy_artefact("HedgeHog3D.dll", dir + "\\HedgeHog3D.dll", error);
     if (copied)  // loaded only when the run asks for an overlay or a throwaway device
         copied = copy_artefact("FrameCounter.dll", dir + "\\FrameCounter.dll", error);
+    // The Vulkan-based d3d9 beside the game's executable, when the suite runs
+    // the test on it (scripts/d3d9-vulkan.sh).
+    const char* beside = std::getenv("WRAPARC_D3D9_BESIDE");
+    if (copied && beside != nullptr && !CopyFileA(beside, (dir + "\\d3d9.dll").c_str(), FALSE)) {
+        copied = false;
+        error = std::string("cannot copy ") + beside;
+    }
     if (copied && run.with_plugin) {
         if (run.plugin_dll.empty()) {
             copied = copy_artefact("Wraparc.dll", plugins + "\\Wraparc.dll", error);

@@ -91,5 +91,9 @@ struct SimhostResult {
 
 SimhostResult run_simhost(const SimhostRun& run);
 
+// Whether the suite runs this test on the Vulkan-based d3d9 (WRAPARC_D3D9,
+// scripts/d3d9-vulkan.sh) rather than Wine's.
+bool on_vulkan_d3d9();
+
 // Reads a 32-bit top-down or 24/32-bit bottom-up BMP file.
 bool read_bmp(const std::string& path, SimhostImage& image);

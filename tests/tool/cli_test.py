@@ -161,7 +161,8 @@ class Picture(Files):
     def test_one_rectangle_per_screen(self):
         one = "[[screen]]\nprimary = true\n"
         two = one + "[[screen]]\nx = -1280\nw = 1280\ncropx = 640\n"
-        for text, count in ((one, 1), (two, 2), (CLEAN, 3), (CLEAN + "[[screen]]\nx = 3840\n", 3)):
+        for text, count in ((one, 1), (two, 2), (CLEAN, 3), (CLEAN + "[[screen]]\nx = 3840\n", 4),
+                            (CLEAN + "[[screen]]\nx = 3840\n[[screen]]\nx = -3840\n[[screen]]\nx = 5760\n", 5)):
             with self.subTest(count=count):
                 root, report = self.picture(text)
                 self.assertEqual(root.tag, SVG + "svg")

@@ -98,15 +98,18 @@ TEST(ToolFigures, KnownLayouts)
          "[[camera]]\nx = 1920.7\nw = 1280\nh = 1024\ncropx = 100\ncropy = 28\n[[camera]]\nprimary = true\nw = 800\n",
          {.width = 2560, .height = 1440, .fov = 60}, 3840, 1440, 0,
          {{{0, 0, 2560, 1440}, {0, 0, 2560, 1440}, 0}, {{0, 0, 1280, 1024}, {1920, 0, 3200, 1024}, 72.73}}},
-        // The primary first, then the file's order; the fourth table is
-        // dropped. v = 82.5 deg: 2 atan(tan(41.25) 43/18) = 128.97.
-        {"four tables, the primary second",
+        // The primary first, then the file's order; the sixth table is
+        // dropped. v = 82.5 deg: 2 atan(tan(41.25) 43/18) = 128.97; screens
+        // 3 and 4 turn by two of those fields.
+        {"six tables, the primary second",
          "[[screen]]\nx = 50\ntranslatex = 0.1\nfov = 0.2\n[[screen]]\nprimary = true\nx = -300\n[[screen]]\nx = 9\n"
-         "[[screen]]\nx = -5000\n",
-         {.width = 3440, .height = 1440, .fov = 110}, 10320, 1440, -300,
-         {{{0, 0, 3440, 1440}, {0, 0, 3440, 1440}, 0},
-          {{0, 0, 3440, 1440}, {350, 0, 3790, 1440}, 128.97},
-          {{0, 0, 3440, 1440}, {309, 0, 3749, 1440}, -128.97}}},
+         "[[screen]]\nx = -5000\n[[screen]]\nx = 7000\n[[screen]]\nx = -9000\n",
+         {.width = 3440, .height = 1440, .fov = 110}, 17200, 1440, -5000,
+         {{{0, 0, 3440, 1440}, {4700, 0, 8140, 1440}, 0},
+          {{0, 0, 3440, 1440}, {5050, 0, 8490, 1440}, 128.97},
+          {{0, 0, 3440, 1440}, {5009, 0, 8449, 1440}, -128.97},
+          {{0, 0, 3440, 1440}, {0, 0, 3440, 1440}, 257.93},
+          {{0, 0, 3440, 1440}, {12000, 0, 15440, 1440}, -257.93}}},
         // x 'bad' and cropx 10.5 read as 0; w -5 is kept, h 0 takes 1024;
         // screen 0's angle is its whole yaw. v = 22.5 deg: 2 atan(tan(11.25) 5/4) = 27.93.
         // The negative width is dropped too: the side screen takes the game's.

@@ -100,7 +100,9 @@ std::vector<WarningCase> cases()
         {"table and integer", "screen = [{x = 0}, 5]\n",
          {{0, -1, "", "no usable screen array"}, {1, -1, "screen", "holds an integer (5, line 1)"}}},
         {"empty array", "screen = []\n", {{0, -1, "", "no usable screen array"}, {1, -1, "screen", "is an empty array"}}},
-        {"more than three", three_screens + "[[screen]]\nx = 3840\n", {{7, 3, "", "more than three screens: the plugin drops this one"}}},
+        {"five screens", three_screens + "[[screen]]\nx = -3840\n[[screen]]\nx = 3840\n", {}},
+        {"more than five", three_screens + "[[screen]]\nx = -3840\n[[screen]]\nx = 3840\n[[screen]]\nx = 5760\n",
+         {{11, 5, "", "more than five screens: the plugin drops this one"}}},
 
         // Primary flags.
         {"no primary", "[[screen]]\n[[screen]]\nx = -1920\n", {{1, 0, "primary", "no table sets \"primary = true\""}}},
@@ -141,7 +143,13 @@ std::vector<WarningCase> cases()
         {"gap", with_side("", "-1300"),
          {{1, 0, "x", "lands at (1300, 0)-(3220, 1080), outside the 3200x1080 output"},
           {1, 0, "x", "columns 1280 to 1299, rows 0 to 1079 of the output next to screen 0 and screen 1"}}},
-        {"side screen lowered", with_side("y = 10"), {{6, 1, "y", "the screen (rows 10 to 1089) reaches outside the output of 1080 pixels; the plugin uses 0"}}},
+        // The output is as high as the lowest screen's bottom; off the monitors nothing is amiss.
+        {"side screen lowered", with_side("y = 10"), {}},
+        {"portrait side screen", with_side("h = 2276\ny = 0"), {}},
+        {"side screen raised", with_side("y = -10"),
+         {{6, 1, "y", "the screen (rows -10 to 1069) reaches above the output's top row; the plugin uses 0"}}},
+        {"side screen below the window coordinates", with_side("y = 32000"),
+         {{6, 1, "y", "the screen (rows 32000 to 33079) reaches below row 32767; the plugin uses 0"}}},
         {"side screen on the wrong side", with_side("", "1920"), {{4, 1, "x", "lies right of screen 0 but its camera looks left"}}},
 
         // Whole files.

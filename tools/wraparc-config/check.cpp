@@ -103,8 +103,10 @@ void LayoutCheck::check_overlaps()
     }
 }
 
-// The parts of the output that no screen covers stay black. Found on the grid
-// of all rectangle edges (a handful of screens: a handful of cells).
+// Columns of the output that no screen covers stay black between monitors.
+// Above and below a screen lower than the output nothing is amiss: that part
+// of the window lies off the monitors of a desktop of mixed heights. Found on
+// the grid of all rectangle edges (a handful of screens: a handful of cells).
 void LayoutCheck::check_gaps()
 {
     int32_t width = int32_t(std::min<uint32_t>(report_.output_width, INT32_MAX));
@@ -127,10 +129,8 @@ void LayoutCheck::check_gaps()
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
 
-    auto covered = [&](int32_t x, int32_t y) {
-        return std::any_of(rects.begin(), rects.end(), [&](const PixelRect& r) {
-            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-        });
+    auto covered = [&](int32_t x, int32_t) {
+        return std::any_of(rects.begin(), rects.end(), [&](const PixelRect& r) { return x >= r.left && x < r.right; });
     };
     // Uncovered runs per row band, then bands with the same run merged downwards.
     std::vector<PixelRect> gaps;
