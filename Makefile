@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure demo test bench soak fuzz dist clean
+.PHONY: all deps configure demo test bench soak fuzz dist planner clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -28,6 +28,10 @@ soak: all
 
 fuzz: deps configure
 	@BUILD=$(BUILD) scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# The rig planner alone: build/wraparc-planner/, a page to open from disk.
+planner: configure
+	cmake --build $(BUILD) --target planner
 
 # The release package, build/dist/Wraparc-<version>.zip.
 dist: all

@@ -1,7 +1,7 @@
 #include "core/head_tracking.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -17,12 +17,15 @@ double read_double(const uint8_t* bytes)
     uint64_t bits = 0;
     for (int i = 7; i >= 0; --i)
         bits = bits << 8 | bytes[i];
-    return std::bit_cast<double>(bits);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);  // emscripten's library has no std::bit_cast
+    return value;
 }
 
 void write_double(double value, uint8_t* bytes)
 {
-    uint64_t bits = std::bit_cast<uint64_t>(value);
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
     for (int i = 0; i < 8; ++i)
         bytes[i] = uint8_t(bits >> (8 * i));
 }

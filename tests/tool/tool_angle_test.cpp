@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "bezel_angle.h"
-#include "check.h"
+#include "core/check.h"
 #include "core/config.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <numbers>
 
-#include "check.h"
+#include "core/check.h"
 #include "core/layout.h"
 
 // Readable gtest failures.

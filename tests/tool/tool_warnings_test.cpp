@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "report.h"
+#include "core/check.h"
+#include "core/check_report.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "bezel_angle.h"
-#include "check.h"
+#include "core/check.h"
 #include "core/config.h"
 #include "core/platform_io.h"
 #include "core/project_info.h"
 #include "picture.h"
-#include "report.h"
-#include "rig_check.h"
+#include "core/check_report.h"
+#include "core/rig_check.h"
 
 namespace {
 
@@ -318,19 +318,6 @@ int run_angle(int argc, char** argv)
 }
 
 }  // namespace
-
-// Files written from scratch take the platform's line end, as the plugin's do.
-std::string with_line_ends(std::string_view text, std::string_view line_end)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += line_end;
-        else
-            out += c;
-    }
-    return out;
-}
 
 int run_rig(int argc, char** argv)
 {

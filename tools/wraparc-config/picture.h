@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "check.h"
+#include "core/check.h"
 
 // measured: monitors to draw from above for a file without a rig of its own.
 std::string layout_svg(const CheckReport& report, const ResolvedRig* measured = nullptr);

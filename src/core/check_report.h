@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "check.h"
+#include "core/check.h"
 
 std::string report_text(const CheckReport& report);
 std::string report_json(const CheckReport& report);

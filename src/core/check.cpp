@@ -1,4 +1,4 @@
-#include "check.h"
+#include "core/check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 
 #include "core/config_values.h"
 #include "core/projection.h"
-#include "report.h"
-#include "rig_check.h"
+#include "core/check_report.h"
+#include "core/rig_check.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
-#include "rig_check.h"
+#include "core/rig_check.h"
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <numbers>
+#include <utility>
 
 #include "core/projection.h"
-#include "report.h"
+#include "core/check_report.h"
 
 namespace {
 
@@ -60,6 +62,12 @@ std::vector<RigScreenReport> rig_screen_reports(const ResolvedRig& rig, const st
     return out;
 }
 
+RigScreenFigures rig_screen_figures(const RigScreenReport& s)
+{
+    return {fixed(s.left, 2), fixed(s.right, 2), fixed(s.down, 2), fixed(s.up, 2), fixed(s.yaw, 2), fixed(s.mount, 2),
+            fixed(s.plane_mm, 1)};
+}
+
 std::string rig_text(const CheckReport& r)
 {
     const ResolvedRig& rig = r.rig;
@@ -73,13 +81,12 @@ std::string rig_text(const CheckReport& r)
                       " mm above its middle; the field of view follows the monitors, not the in-game FOV\n";
     std::vector<RigScreenReport> screens = rig_screen_reports(rig, r.config.screens);
     for (std::size_t i = 0; i < screens.size(); ++i) {
-        const RigScreenReport& s = screens[i];
+        RigScreenFigures f = rig_screen_figures(screens[i]);
         out += "rig screen " + std::to_string(i) + " (" + side_name(rig_side(r.config.screens, i)) + "): frustum " +
-               fixed(s.left, 2) + " to " + fixed(s.right, 2) + " degrees across, " + fixed(s.down, 2) + " to " +
-               fixed(s.up, 2) + " up; yaw " + fixed(s.yaw, 2);
+               f.left + " to " + f.right + " degrees across, " + f.down + " to " + f.up + " up; yaw " + f.yaw;
         if (i != 0)
-            out += ", monitor turned " + fixed(s.mount, 2) + (s.facing ? " degrees to face the eye" : " degrees");
-        out += ", picture plane " + fixed(s.plane_mm, 1) + " mm from the eye\n";
+            out += ", monitor turned " + f.mount + (screens[i].facing ? " degrees to face the eye" : " degrees");
+        out += ", picture plane " + f.plane_mm + " mm from the eye\n";
     }
     out += "rig: the game's own view is widened to in-game FOV " + fixed(rig.widened_fov, 2) + " to hold " +
            fixed(degrees(rig.extent.left), 2) + " to " + fixed(degrees(rig.extent.right), 2) + " degrees across\n";
@@ -183,6 +190,11 @@ ResolvedRig measured_rig(const CheckReport& report, const Measurements& m)
     return resolved.rig;
 }
 
+double exact_centre_fov(const Measurements& m)
+{
+    return 4.0 / 3.0 * degrees(2.0 * std::atan(m.height_mm / (2.0 * m.distance_mm)));
+}
+
 std::string measured_text(const CheckReport& r, const Measurements& m, const ResolvedRig& rig)
 {
     const CheckOptions& o = r.options;
@@ -193,10 +205,7 @@ std::string measured_text(const CheckReport& r, const Measurements& m, const Res
                       "\n";
     if (!rig.on)
         return out + "measured monitors: no rig: " + rig.error + "\n";
-    // The host's vertical field of view is 3/4 of F: the centre is exact when it
-    // equals the angle the picture subtends.
-    double exact_f = 4.0 / 3.0 * degrees(2.0 * std::atan(m.height_mm / (2.0 * m.distance_mm)));
-    out += "in-game FOV " + fixed(exact_f, 2) +
+    out += "in-game FOV " + fixed(exact_centre_fov(m), 2) +
            " makes the centre picture physically exact (with the eye centred on it and the picture's aspect " +
            number_text(m.width_mm) + ":" + number_text(m.height_mm) + " equal to the game's " +
            std::to_string(o.width) + ":" + std::to_string(o.height) + ")\n";
@@ -223,20 +232,65 @@ std::string measured_text(const CheckReport& r, const Measurements& m, const Res
     return out;
 }
 
+namespace {
+
+const char* monitors_heading(std::size_t count)
+{
+    static const char* words[] = {"No monitors", "One monitor", "Two monitors", "Three monitors", "Four monitors",
+                                  "Five monitors"};
+    return count < std::size(words) ? words[count] : "Monitors";
+}
+
+}  // namespace
+
+std::string rig_plan_text(const RigPlan& plan)
+{
+    std::string out = std::string("# ") + monitors_heading(plan.monitors.size()) +
+                      " measured in millimetres: the cameras follow them, not the in-game FOV.\n"
+                      "anti_alias_center_screen_only = true\n"
+                      "side_monitors_half_hz = true\n"
+                      "side_monitors_half_hz_btb_only = true\n"
+                      "\n[rig]\neye_distance = " +
+                      number_text(plan.eye_distance) + "\n";
+    if (plan.eye_x != 0)
+        out += "eye_x = " + number_text(plan.eye_x) + "\n";
+    if (plan.eye_y != 0)
+        out += "eye_y = " + number_text(plan.eye_y) + "\n";
+    for (std::size_t i = 0; i < plan.monitors.size(); ++i) {
+        const PlannedMonitor& m = plan.monitors[i];
+        const PlannedMonitor& centre = plan.monitors[0];
+        out += "\n[[screen]]\n" + std::string(i == 0 ? "primary = true\n" : "") + "x = " + std::to_string(m.x) +
+               "\ny = 0\nw = " + std::to_string(m.w) + "\nh = " + std::to_string(m.h) + "\n";
+        const std::pair<const char*, double PlannedMonitor::*> sizes[] = {
+            {"width_mm", &PlannedMonitor::width_mm},
+            {"height_mm", &PlannedMonitor::height_mm},
+            {"bezel_mm", &PlannedMonitor::bezel_mm}};
+        for (const auto& [key, member] : sizes) {
+            if (i == 0 || m.*member != centre.*member)
+                out += std::string(key) + " = " + number_text(m.*member) + "\n";
+        }
+        if (i != 0 && m.mount_angle)
+            out += "mount_angle = " + number_text(*m.mount_angle) + "\n";
+    }
+    return out;
+}
+
 std::string rig_config_text(const Measurements& m, int32_t width, int32_t height)
 {
-    std::string monitor = "width_mm = " + number_text(m.width_mm) + "\nheight_mm = " + number_text(m.height_mm) +
-                          "\nbezel_mm = " + number_text(m.bezel_mm) + "\n";
-    std::string side = m.mount_angle ? "mount_angle = " + number_text(*m.mount_angle) + "\n" : std::string();
-    auto screen = [&](int32_t x, bool primary, const std::string& keys) {
-        return "\n[[screen]]\n" + std::string(primary ? "primary = true\n" : "") + "x = " + std::to_string(x) +
-               "\ny = 0\nw = " + std::to_string(width) + "\nh = " + std::to_string(height) + "\n" + keys;
-    };
-    return "# Three monitors measured in millimetres: the cameras follow them, not the in-game FOV.\n"
-           "anti_alias_center_screen_only = true\n"
-           "side_monitors_half_hz = true\n"
-           "side_monitors_half_hz_btb_only = true\n"
-           "\n[rig]\neye_distance = " +
-           number_text(m.distance_mm) + "\n" + screen(width, true, monitor) + screen(0, false, side) +
-           screen(2 * width, false, side);
+    RigPlan plan{m.distance_mm, 0.0, 0.0, {}};
+    for (int32_t x : {width, 0, 2 * width})
+        plan.monitors.push_back({x, width, height, m.width_mm, m.height_mm, m.bezel_mm, m.mount_angle});
+    return rig_plan_text(plan);
+}
+
+std::string with_line_ends(std::string_view text, std::string_view line_end)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += line_end;
+        else
+            out += c;
+    }
+    return out;
 }

@@ -1,11 +1,11 @@
-#include "report.h"
+#include "core/check_report.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "core/toml_edit.h"
-#include "rig_check.h"
+#include "core/rig_check.h"
 
 namespace {
 

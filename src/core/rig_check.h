@@ -5,9 +5,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "check.h"
+#include "core/check.h"
 
 // One screen's physical monitor as rig mode draws it, in degrees.
 struct RigScreenReport {
@@ -17,6 +18,13 @@ struct RigScreenReport {
     double plane_mm = 0;                           // eye to the picture's plane
     bool facing = false;                           // no mount_angle: turned to face the eye
 };
+
+// A rig screen's figures as the report prints them (degrees to 2 places, the
+// plane to 1), for the report's lines and the planner's table alike.
+struct RigScreenFigures {
+    std::string left, right, down, up, yaw, mount, plane_mm;
+};
+RigScreenFigures rig_screen_figures(const RigScreenReport& screen);
 
 // The rig's lines of the report, none for a file without rig keys.
 std::string rig_text(const CheckReport& report);
@@ -43,10 +51,37 @@ struct Measurements {
 // side screen the same monitor, mounted as given).
 ResolvedRig measured_rig(const CheckReport& report, const Measurements& m);
 
+// The in-game FOV that makes the centre picture physically exact: the host's
+// vertical field of view (3/4 of it) equal to the angle the picture subtends.
+double exact_centre_fov(const Measurements& m);
+
 // For a file without a rig: the in-game FOV that makes the centre exact, and
 // how far the plain yaw's picture is off at each seam, in pixels.
 std::string measured_text(const CheckReport& report, const Measurements& m, const ResolvedRig& rig);
 
+// One monitor of a planned rig: its screen's place and size in pixels, its
+// picture and frame in millimetres, and its mount (none: facing the eye).
+struct PlannedMonitor {
+    int32_t x = 0, w = 0, h = 0;
+    double width_mm = 0, height_mm = 0, bezel_mm = 0;
+    std::optional<double> mount_angle;
+};
+
+// Monitors in the file's order, the centre first, and the eye in front of them.
+struct RigPlan {
+    double eye_distance = 0, eye_x = 0, eye_y = 0;
+    std::vector<PlannedMonitor> monitors;
+};
+
+// The configuration file of a plan: the [rig] table (eye_x and eye_y where not
+// 0), the centre's measurements, and of each side screen its mount and what
+// differs from the centre's.
+std::string rig_plan_text(const RigPlan& plan);
+
 // A three-screen configuration (centre, left, right, each width x height
 // pixels) with the measurements as its rig.
 std::string rig_config_text(const Measurements& m, int32_t width, int32_t height);
+
+// text with each line feed replaced by line_end: files written from scratch
+// take the platform's line end, as the plugin's do.
+std::string with_line_ends(std::string_view text, std::string_view line_end);
