@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "d3d9_slots.h"
 #include "host_runtime.h"
 #include "keyboard.h"
 #include "observations.h"
@@ -135,7 +136,6 @@ bool create_device()
     std::string asked = present_parameters_json(p);
 
     void** methods = *reinterpret_cast<void***>(host.d3d);
-    constexpr int create_device_slot = 16;  // IUnknown (3), RegisterSoftwareDevice ... GetAdapterMonitor, CreateDevice
     record_entry_bytes("IDirect3D9::CreateDevice", methods[create_device_slot]);
 
     DWORD quality_levels = 0;
@@ -155,8 +155,6 @@ bool create_device()
         if (depth != nullptr)
             depth->Release();
         void** device_methods = *reinterpret_cast<void***>(host.device);
-        constexpr int present_slot = 17;
-        constexpr int draw_primitive_slot = 81;
         line.hex("present_entry", u32(device_methods[present_slot]))
             .hex("draw_primitive_entry", u32(device_methods[draw_primitive_slot]));
     }

@@ -2,6 +2,7 @@
 
 #include <d3d9.h>
 
+#include "d3d9_slots.h"
 #include "host_runtime.h"
 #include "observations.h"
 #include "vtable_slot.h"
@@ -11,8 +12,6 @@ namespace {
 using CreateDeviceFn = HRESULT(WINAPI*)(IDirect3D9*, UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*,
                                         IDirect3DDevice9**);
 using ResetFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*);
-constexpr int create_device_slot = 16;  // IDirect3D9: IUnknown (3) ... GetAdapterMonitor, CreateDevice
-constexpr int reset_slot = 16;          // IDirect3DDevice9: IUnknown (3) ... EvictManagedResources ... Reset
 
 UINT limit = 0;
 CreateDeviceFn real_create_device = nullptr;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "d3d9_slots.h"
 #include "trampoline.h"
 
 namespace {
@@ -15,12 +16,6 @@ using SwapChainPresentFn = HRESULT(WINAPI*)(IDirect3DSwapChain9*, const RECT*, c
 using EndSceneFn = HRESULT(WINAPI*)(IDirect3DDevice9*);
 using Direct3DCreate9Fn = IDirect3D9*(WINAPI*)(UINT);
 
-// IDirect3DDevice9: IUnknown (3), TestCooperativeLevel ... Reset (16), Present 17 ... EndScene 42;
-// IDirect3DDevice9Ex ends at 133. IDirect3DSwapChain9: IUnknown (3), Present.
-constexpr int present_slot = 17;
-constexpr int end_scene_slot = 42;
-constexpr int device_ex_slots = 134;
-constexpr int swap_chain_present_slot = 3;
 constexpr int e9_size = 5;
 constexpr int ff25_size = 6;
 
@@ -30,7 +25,7 @@ int calls = 0;
 int draw_mode = counter_draw_device;
 void* last_device = nullptr;
 void* jump_cell = nullptr;  // FF 25's pointer
-void* swapped_table[device_ex_slots];
+void* swapped_table[device_ex_slot_count];
 
 void draw_box(IDirect3DDevice9* device)
 {

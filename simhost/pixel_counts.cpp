@@ -4,17 +4,12 @@
 
 #include <windows.h>
 
+#include "d3d9_slots.h"
 #include "host_runtime.h"
 #include "observations.h"
 #include "vtable_slot.h"
 
 namespace {
-
-// IDirect3DDevice9 method table: IUnknown (3), TestCooperativeLevel ... Reset (16), Present,
-// ... GetFrontBufferData (33), StretchRect, ... EndScene (42), Clear.
-constexpr int present_slot = 17;
-constexpr int stretch_rect_slot = 34;
-constexpr int clear_slot = 43;
 
 using PresentFn = HRESULT(WINAPI*)(IDirect3DDevice9*, const RECT*, const RECT*, HWND, const RGNDATA*);
 using StretchRectFn = HRESULT(WINAPI*)(IDirect3DDevice9*, IDirect3DSurface9*, const RECT*, IDirect3DSurface9*,

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/angles.h"
 #include "core/overlay_font.h"
 
 namespace {
 
-constexpr double degrees = std::numbers::pi / 180.0;
+constexpr double degrees = radians_per_degree;
 constexpr double elevation_limit = 85.0;   // lines stop short of the poles, where azimuths meet
 constexpr double azimuth_sample = 2.0;     // degrees between the points of an elevation line
 constexpr double elevation_sample = 5.0;   // and of an azimuth line: where it leaves the camera's front

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/angles.h"
 #include "core/config_values.h"
 
 namespace {
 
-constexpr double degrees = std::numbers::pi / 180.0;
+constexpr double degrees = radians_per_degree;
 
 // Mount angles the rig can be solved for: a monitor turned past a right
 // angle toward the driver would face away from him.

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <numbers>
 
+#include "core/angles.h"
 #include "core/config_values.h"
 #include "core/projection.h"
 #include "core/check_report.h"
@@ -30,7 +31,7 @@ std::string span_text(const char* what, int32_t from, int32_t to)
 
 double degrees(double radians)
 {
-    return radians * 180.0 / std::numbers::pi;
+    return radians * degrees_per_radian;
 }
 
 class LayoutCheck {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/angles.h"
 #include "core/toml_edit.h"
 #include "core/rig_check.h"
 
@@ -138,7 +139,7 @@ std::string report_text(const CheckReport& r)
         if (i != 0 && r.rig.on)
             out += " (its monitor's turn + " + number_text(s.screen.angle) + " angle)";
         else if (i != 0)
-            out += " (" + fixed(s.yaw_offset * 180.0 / 3.141592653589793, 2) +
+            out += " (" + fixed(s.yaw_offset * degrees_per_radian, 2) +
                    " centre screen's horizontal FOV + " + number_text(s.screen.angle) + " angle" +
                    (i == 2 ? ", turned right" : ", turned left") + ")";
         out += r.rig.on ? std::string("\n") : ", vertical FOV " + fixed(s.vertical_fov_degrees, 2) + " degrees\n";

@@ -1,4 +1,6 @@
 #include "core/projection.h"
+#include "core/angles.h"
+#include "core/game_mode.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,7 +22,7 @@ void to_d3d(const glm::mat4& m, float* out)
 
 float vertical_fov(float host_fov_degrees, int32_t game_mode)
 {
-    if (game_mode == 3)
+    if (game_mode == game_mode_main_menu)
         return 0.4f;
     return (host_fov_degrees / 1.3333334f) * 0.017453292f;
 }
@@ -49,13 +51,13 @@ double side_yaw_offset(float v, int32_t w0, int32_t h0)
 
 float screen_yaw(double angle, double yaw_offset, int32_t index)
 {
-    float b = float(angle * 0.017453292519943295) + float(yaw_offset);
+    float b = float(angle * radians_per_degree) + float(yaw_offset);
     return index != 0 && index % 2 == 0 ? -b : b;  // screens 2 and 4 are on the right
 }
 
 glm::mat4 mode_view_adjustment(int32_t game_mode)
 {
-    if (game_mode != 3)
+    if (game_mode != game_mode_main_menu)
         return glm::mat4(1.0f);
     const float theta = -0.17453292f;  // half of -20 degrees
     glm::quat pitch(float(std::cos(double(theta))), float(std::sin(double(theta))), 0.0f, 0.0f);

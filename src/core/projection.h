@@ -23,7 +23,8 @@ float clamp_near_plane(float near_plane);
 inline constexpr float far_plane = 10000.0f;
 
 // Left-handed perspective for vertical fov v + fov (radians), near zn, far 10000,
-// at screen 0's aspect w0 : h0 (every target has screen 0's size).
+// at screen 0's aspect w0 : h0: the projection of every screen of the centre's
+// shape (a screen of another shape gets plain_extents' off-centre frustum).
 glm::mat4 screen_projection(float v, double fov, float zn, int32_t w0, int32_t h0);
 
 // Screen 0's horizontal field of view (radians) for vertical v: the side screens'

@@ -1,4 +1,5 @@
 #include "core/rig.h"
+#include "core/angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +94,7 @@ std::string side_geometry(const Rig& rig, const RigScreen& screen, Hinge at, con
     if (screen.mount_angle) {
         if (!std::isfinite(*screen.mount_angle))
             return "mount_angle of" + where + " must be a number of degrees";
-        t = at.turned + *screen.mount_angle * std::numbers::pi / 180.0;
+        t = at.turned + *screen.mount_angle * radians_per_degree;
     } else {
         // Facing: the picture's middle is the plane's point nearest the eye, that
         // is a cos t - d sin t = -(bezel + width / 2). With r = |hinge| and

@@ -12,7 +12,7 @@
 // picture, turned toward the driver by its mount angle against the first one's
 // plane. Side pictures share the centre picture's vertical middle.
 //
-// Matrices follow render/projection.h: Direct3D's 16 floats taken unchanged as
+// Matrices follow core/projection.h: Direct3D's 16 floats taken unchanged as
 // a GLM matrix, so GLM's column j is Direct3D's row j.
 #pragma once
 

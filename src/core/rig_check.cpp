@@ -6,6 +6,7 @@
 #include <numbers>
 #include <utility>
 
+#include "core/angles.h"
 #include "core/projection.h"
 #include "core/check_report.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 double degrees(double radians)
 {
-    return radians * 180.0 / std::numbers::pi;
+    return radians * degrees_per_radian;
 }
 
 std::string fixed(double value, int decimals)

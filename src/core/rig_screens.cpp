@@ -4,9 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/angles.h"
+
 namespace {
 
-constexpr double radians_per_degree = std::numbers::pi / 180.0;
 // The host's F stays below 180 degrees: its vertical field of view, 3/4 of F,
 // then stays well short of a half turn.
 constexpr double widest_host_fov = 179.0;

@@ -1,14 +1,24 @@
 // The start of the hook chain and the detours that create and reset the
-// game's device.
+// game's device; the creation itself is device_creation.h's sequence.
 #pragma once
 
 #include "hooks/d3d9_abi.h"
 
 struct HostAddresses;
+struct Session;
 
 // Hooks Direct3DCreate9 (at create9) and then the host's scene-render
 // function, in one error scope without owner window.
 void install_startup_hooks(void* create9, const HostAddresses& host);
+
+// Hooks the device methods the frame detours need (the method table is
+// shared by every device, so once); a failure is told with owner's window.
+void hook_game_device(IDirect3DDevice9* device, HWND owner);
+
+// rbr_rx as the host loaded it, its render-target function redirected to the
+// device (once: a Reset or a second device keeps the redirect, or does not
+// try again).
+void hook_rbr_rx(Session& s, HWND owner);
 
 IDirect3D9* WINAPI hooked_direct3d_create9(UINT sdk_version);
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/config.h"
+#include "core/plugin_files.h"
 #include "core/project_info.h"
 #include "device/config_report.h"
 #include "entry/license_lines.h"
@@ -12,9 +13,6 @@
 #include "frame/session.h"
 
 namespace {
-
-// Relative to the host's current directory, the game folder.
-constexpr const char* config_path = "Plugins\\Wraparc.toml";
 
 // Values that save to the same text: a NaN read from the file is no change,
 // and -0 is not 0. Compared field by field, as the page does every frame
@@ -140,7 +138,7 @@ void save_current_config()
     Session& s = session();
     if (!s.file.save_refusal.empty())
         return;
-    if (save_config_in_place(s.file, s.config, config_path))
+    if (save_config_in_place(s.file, s.config, config_file_path()))
         s.saved_config = s.config;
     else
         show_user_message({"Error", "Could not write Wraparc.toml"});

@@ -9,6 +9,7 @@
 #include "frame/head_tracking.h"
 #include "frame/session.h"
 #include "hooks/guard.h"
+#include "hooks/threads.h"
 #include "log/log.h"
 
 namespace {
@@ -65,7 +66,13 @@ const char* Wraparc::plugin_name()
 
 void Wraparc::draw_frontend_page()
 {
-    guarded("Menu drawing", [&] { draw_menu_page(*game); }, [] {});
+    guarded(
+        "Menu drawing",
+        [&] {
+            expect_render_thread("Menu drawing");
+            draw_menu_page(*game);
+        },
+        [] {});
 }
 
 void Wraparc::handle_frontend_input(uint32_t, HostBool up, HostBool down, HostBool left, HostBool right,
@@ -74,6 +81,7 @@ void Wraparc::handle_frontend_input(uint32_t, HostBool up, HostBool down, HostBo
     guarded(
         "Menu input",
         [&] {
+            expect_render_thread("Menu input");
             handle_menu_input(host_bool(up), host_bool(down), host_bool(left), host_bool(right), host_bool(select));
         },
         [] {});

@@ -4,14 +4,12 @@
 
 #include <windows.h>
 
+#include "core/plugin_files.h"
 #include "frame/alignment_overlay.h"
 #include "frame/head_tracking.h"
 #include "log/log.h"
 
 namespace {
-
-// Where the plugin reads its file (the game's folder is the current one).
-constexpr const char* config_path = "Plugins\\Wraparc.toml";
 
 bool held(uint8_t key)
 {
@@ -55,7 +53,7 @@ void save_tuned_values(Session& s, CalibrationState& state)
         set_status(state, "NOT SAVED: WRAPARC.TOML DID NOT LOAD", true);
         return;
     }
-    if (!save_config_in_place(s.file, to_save, config_path)) {
+    if (!save_config_in_place(s.file, to_save, config_file_path())) {
         debug_log("Calibration: could not write Wraparc.toml; the tuned values stay in force");
         set_status(state, "COULD NOT WRITE WRAPARC.TOML", true);
         return;

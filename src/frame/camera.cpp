@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 
+#include "core/angles.h"
 #include "core/plain_screens.h"
 #include "core/projection.h"
 #include "core/toml_edit.h"
@@ -100,7 +101,7 @@ double usable_fov(FrameState& frame, std::size_t screen, double fov, float v)
     if (!usable && !frame.fov_told[screen])
         debug_log("Wraparc.toml: screen " + std::to_string(screen) + ": \"fov\" = " + toml_number_text(fov) +
                   " makes a vertical field of view of " +
-                  std::to_string(int(std::lround(total * 180 / std::numbers::pi))) + " degrees; the plugin uses 0");
+                  std::to_string(int(std::lround(total * degrees_per_radian))) + " degrees; the plugin uses 0");
     frame.fov_told[screen] = !usable;
     return usable ? fov : 0.0;
 }
@@ -111,7 +112,7 @@ void update_projections(Session& s, GameDevice& game, HostGame& host_game)
 {
     // The host fills its camera late; never read through a null link.
     float fov = 0.0f;
-    if (!read_host_fov(s.host, host_game, fov) || host_game.view_widener == 0)
+    if (!read_host_fov(s.camera_chain, s.host, host_game, fov) || host_game.view_widener == 0)
         return;
     if (fov == 0.0f)
         return;
@@ -140,5 +141,5 @@ void update_projections(Session& s, GameDevice& game, HostGame& host_game)
     frame.camera_changed();
     report_rig(game.screens.rig);
     if (!s.rbr_rx.btb_stage())
-        widen_host_view(s.host, host_game, fov, rig.on ? float(rig.widened_fov) : plain_widened_fov);
+        widen_host_view(s.widening, s.host, host_game, fov, rig.on ? float(rig.widened_fov) : plain_widened_fov);
 }

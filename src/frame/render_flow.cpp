@@ -7,11 +7,13 @@
 
 #include <windows.h>
 
+#include "core/game_mode.h"
 #include "frame/calibration.h"
 #include "frame/camera.h"
 #include "frame/head_tracking.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"
+#include "hooks/threads.h"
 #include "host/camera_block.h"
 #include "log/log.h"
 
@@ -59,18 +61,13 @@ bool prepare_frame(Session& s, GameDevice& game, HostGame& host_game)
         frame.window_placed = true;
     }
     set_game_mode(frame, host_game.game_mode);
-    find_camera_block(s.host);
+    find_camera_block(s.camera_chain, s.host);
     if (host_game.inhibit != 0)
         return false;
     // Before the cameras: a pose received by now moves this frame's.
     update_head_tracking(s, game);
-    switch (frame.game_mode) {
-    case 1: case 2: case 3: case 8: case 10:
+    if (draws_through_camera(frame.game_mode))
         update_projections(s, game, host_game);
-        break;
-    default:
-        break;  // the table keeps its last contents
-    }
     return true;
 }
 
@@ -154,7 +151,7 @@ bool overlapping(const PixelRect& a, const PixelRect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// The output keeps its picture between frames (device_resources.h), so a
+// The output keeps its picture between frames (device/device_creation.h), so a
 // side screen that half rate left out is not copied again: its part still
 // holds its last picture. The centre is copied every frame: the host and
 // the overlays hooked over us draw into it after its pass, or without one.
@@ -203,6 +200,7 @@ void __thiscall hooked_render_scene(void* host)
     guarded(
         "RenderScene",
         [&] {
+            expect_render_thread("RenderScene");
             Session& s = session();
             GameDevice* game = s.device.get();
             if (game == nullptr || !game->ready()) {

@@ -6,58 +6,6 @@
 
 LastingSession the_session;
 
-void VertexShaderRecords::record(IDirect3DVertexShader9* shader)
-{
-    if (count < recorded_shader_limit)
-        shaders[count] = shader;
-    ++count;
-}
-
-bool VertexShaderRecords::is_recorded(const IDirect3DVertexShader9* shader) const
-{
-    uint32_t n = count < recorded_shader_limit ? count : recorded_shader_limit;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (shaders[i] == shader)
-            return true;
-    }
-    return false;
-}
-
-bool VertexShaderRecords::is_last(const IDirect3DVertexShader9* shader) const
-{
-    return count >= recorded_shader_limit && shader == shaders[recorded_shader_limit - 1];
-}
-
-void GameDevice::release_resources() noexcept
-{
-    for (ScreenTarget& target : screen_targets) {
-        if (target.surface != nullptr)
-            target.surface->Release();
-        if (target.depth_surface != nullptr)
-            target.depth_surface->Release();
-    }
-    screen_targets.clear();
-    for (IDirect3DSurface9** surface : {&host_target.surface, &host_target.depth_surface, &output_back_buffer}) {
-        if (*surface != nullptr)
-            (*surface)->Release();
-        *surface = nullptr;
-    }
-    if (overlay_state != nullptr)
-        overlay_state->Release();  // a Reset requires every state block released
-    overlay_state = nullptr;
-    if (overlay_vertices != nullptr)
-        overlay_vertices->Release();
-    overlay_vertices = nullptr;
-}
-
-// Before the device exists, after a failed Reset, or while the device is lost,
-// the host's frames pass straight through.
-bool GameDevice::ready() const
-{
-    return output_back_buffer != nullptr && !screen_targets.empty() && !screens.screens.empty() &&
-           device->TestCooperativeLevel() == D3D_OK;
-}
-
 // References are taken once per frame and given back once; a frame may lack
 // either half (Present without a scene, a scene without Present).
 void FrameState::release_frame_references()

@@ -19,63 +19,13 @@
 #include "core/config.h"
 #include "core/layout.h"
 #include "frame/calibration_state.h"
+#include "frame/game_device.h"
 #include "frame/tracking_state.h"
+#include "hooks/threads.h"
+#include "host/camera_block.h"
 #include "host/host_layout.h"
 #include "host/rbr_rx.h"
-
-inline constexpr uint32_t recorded_shader_limit = 40;
-
-// The host's first forty vertex shaders on a device, for the BTB filter. No
-// references held; a Reset keeps them (shaders survive it), a new device
-// starts afresh (the old pointers may be reused by unrelated objects).
-struct VertexShaderRecords {
-    IDirect3DVertexShader9* shaders[recorded_shader_limit] = {};
-    uint32_t count = 0;  // every CreateVertexShader through the hook
-
-    void record(IDirect3DVertexShader9* shader);
-    bool is_recorded(const IDirect3DVertexShader9* shader) const;  // plain pointer comparison
-    bool is_last(const IDirect3DVertexShader9* shader) const;      // the fortieth, once there are forty
-};
-
-struct ScreenTarget {
-    IDirect3DSurface9* depth_surface = nullptr;
-    IDirect3DSurface9* surface = nullptr;
-};
-
-class GameDevice {
-public:
-    GameDevice(IDirect3DDevice9* device, HWND window) : device(device), window(window) {}
-    GameDevice(const GameDevice&) = delete;
-    GameDevice& operator=(const GameDevice&) = delete;
-    ~GameDevice() { release_resources(); }
-
-    // Gives back the targets and the output's back buffer: every
-    // default-pool resource of ours, as a Reset requires.
-    void release_resources() noexcept;
-
-    // Ready for multi-screen frames: the output exists and the device is not lost.
-    bool ready() const;
-
-    IDirect3DDevice9* device;                          // the game's; no reference of ours
-    HWND window;                                       // the game's window, which shows the output
-    // The output is the device's own swap chain, made at the composed size:
-    // its back buffer, one reference.
-    IDirect3DSurface9* output_back_buffer = nullptr;
-    // The game's own target and depth surface at its size: bound outside the
-    // passes, as its back buffer was, and never shown, so that what it draws
-    // in frames without passes (inhibited ones) stays off the monitors.
-    ScreenTarget host_target;
-    std::vector<ScreenTarget> screen_targets;          // one per screen
-    // The output's back buffer keeps its picture across Present: a side
-    // screen's part needs copying only after that screen was drawn again.
-    bool output_stale[max_screens] = {true, true, true, true, true};
-    ResolvedScreens screens;                           // the configuration for this back buffer
-    UINT host_width = 0, host_height = 0;              // the size the host asked for
-    UINT handed_width = 0, handed_height = 0;          // the composed size we wrote back in its place
-    VertexShaderRecords vertex_shaders;
-    IDirect3DStateBlock9* overlay_state = nullptr;     // the device's state around the alignment overlay, once shown
-    IDirect3DVertexBuffer9* overlay_vertices = nullptr;  // the overlay's triangles, written when they change
-};
+#include "host/view_widening.h"
 
 // Products of the current camera, combined once per pass or projection change,
 // so that each rewritten shader upload costs one 4x4 product.
@@ -135,6 +85,8 @@ struct Session {
     Config saved_config;  // as last loaded or saved: the menu's unsaved-changes test
     LoadedConfig file;    // the file as loaded or last saved: where Save edits, or why it may not
     HostAddresses host;
+    CameraChain camera_chain;  // the camera block's kind word, once the host built it
+    ViewWidening widening;     // the engine patch around the host's widening call
     RxPlugin rbr_rx;
     std::unique_ptr<GameDevice> device;  // the game's device, once created
     FrameState frame;
@@ -145,10 +97,14 @@ struct Session {
     Calibration calibration;  // live calibration: the keys, the alignment overlay
     HeadTracking tracking;    // the head tracker's socket and poses
 
-    // The game device when self is it; null for any other device.
+    // The game device when self is it; null for any other device (whose
+    // calls may come on any thread).
     GameDevice* game_device(IDirect3DDevice9* self) const
     {
-        return device != nullptr && device->device == self ? device.get() : nullptr;
+        if (device == nullptr || device->device != self)
+            return nullptr;
+        expect_render_thread("A call on the game's device");
+        return device.get();
     }
 };
 

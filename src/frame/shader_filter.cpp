@@ -13,8 +13,11 @@ HRESULT WINAPI hooked_create_vertex_shader(IDirect3DDevice9* self, const DWORD* 
     guarded(
         "CreateVertexShader",
         [&] {
+            // A refused shader is no shader: it takes no place among the forty.
+            if (FAILED(result) || shader == nullptr || *shader == nullptr)
+                return;
             if (GameDevice* game = session().game_device(self))
-                game->vertex_shaders.record(shader != nullptr ? *shader : nullptr);
+                game->vertex_shaders.record(*shader);
         },
         [] {});
     return result;

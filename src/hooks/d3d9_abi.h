@@ -1,29 +1,10 @@
 // Direct3D 9 entry points as the detours see them: COM methods are __stdcall
-// with the interface pointer first; slots count from IUnknown's three.
+// with the interface pointer first; their slots are abi/d3d9_slots.h's.
 #pragma once
 
 #include <d3d9.h>
 
-// IDirect3D9: QueryInterface, AddRef, Release, RegisterSoftwareDevice, GetAdapterCount,
-// GetAdapterIdentifier, GetAdapterModeCount, EnumAdapterModes, GetAdapterDisplayMode,
-// CheckDeviceType, CheckDeviceFormat, CheckDeviceMultiSampleType, CheckDepthStencilMatch,
-// CheckDeviceFormatConversion, GetDeviceCaps, GetAdapterMonitor, CreateDevice
-inline constexpr int create_device_slot = 16;
-
-// IDirect3DDevice9: ... TestCooperativeLevel 3 ... Reset 16, Present 17, GetBackBuffer 18 ... SetTransform 44 ...
-// DrawPrimitive 81 ... CreateVertexShader 91, SetVertexShader 92, GetVertexShader 93,
-// SetVertexShaderConstantF 94
-inline constexpr int reset_slot = 16;
-inline constexpr int present_slot = 17;
-inline constexpr int get_back_buffer_slot = 18;
-inline constexpr int set_transform_slot = 44;
-inline constexpr int draw_primitive_slot = 81;
-inline constexpr int create_vertex_shader_slot = 91;
-inline constexpr int set_vertex_shader_constant_f_slot = 94;
-
-// IDirect3DSwapChain9: QueryInterface, AddRef, Release, Present, GetFrontBufferData, GetBackBuffer
-inline constexpr int swap_chain_present_slot = 3;
-inline constexpr int swap_chain_get_back_buffer_slot = 5;
+#include "d3d9_slots.h"
 
 using Direct3DCreate9Fn = IDirect3D9*(WINAPI*)(UINT sdk_version);
 using CreateDeviceFn = HRESULT(WINAPI*)(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focus_window,

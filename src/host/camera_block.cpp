@@ -2,9 +2,6 @@
 
 namespace {
 
-// The camera block's kind word; found once, kept for the process's life.
-const int32_t* camera_kind_cell = nullptr;
-
 template <typename T>
 T* pointer_at(uintptr_t address)
 {
@@ -27,19 +24,19 @@ CameraBlock* camera_block_now(const HostAddresses& host)
     return pointer_at<CameraBlock>(reinterpret_cast<uintptr_t>(q) + camera_chain_offset_2);
 }
 
-void find_camera_block(const HostAddresses& host)
+void find_camera_block(CameraChain& chain, const HostAddresses& host)
 {
-    if (camera_kind_cell == nullptr) {
+    if (chain.kind_cell == nullptr) {
         if (CameraBlock* block = camera_block_now(host))
-            camera_kind_cell = &block->kind;
+            chain.kind_cell = &block->kind;
     }
 }
 
-bool read_host_fov(const HostAddresses& host, const HostGame& host_game, float& fov)
+bool read_host_fov(const CameraChain& chain, const HostAddresses& host, const HostGame& host_game, float& fov)
 {
-    if (camera_kind_cell == nullptr)
+    if (chain.kind_cell == nullptr)
         return false;
-    int32_t kind = *camera_kind_cell;
+    int32_t kind = *chain.kind_cell;
     if (kind < 3 || kind > 5) {
         fov = host_game.fov;
         return true;

@@ -1,7 +1,6 @@
 #include "host/view_widening.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include <windows.h>
 
@@ -9,15 +8,7 @@
 
 namespace {
 
-constexpr uint32_t engine_preferred_base = 0x10000000;
-constexpr uint32_t culling_patch_address = 0x10067254;  // HedgeHog3D.dll: five code bytes
-constexpr size_t culling_patch_size = 5;
-
 using HostFloatFn = void(__thiscall*)(void* self, float value);
-
-uint8_t* patch_site = nullptr;
-uint8_t saved_bytes[culling_patch_size];
-bool missing_engine_logged = false;
 
 void call_host(uintptr_t function, void* self, float value)
 {
@@ -25,23 +16,41 @@ void call_host(uintptr_t function, void* self, float value)
 }
 
 // Taken on the first run that finds the engine, kept for the process's life.
-bool find_patch_site()
+bool arm_patch(ViewWidening& widening)
 {
-    if (patch_site != nullptr)
+    if (widening.culling.armed())
         return true;
+    if (widening.refused)
+        return false;
     uintptr_t site = engine_address(culling_patch_address);
     if (site == 0) {
-        if (!missing_engine_logged)
-            debug_log("HedgeHog3D.dll not found: the host's widening call is skipped, so its view is not widened");
-        missing_engine_logged = true;
+        if (!widening.engine_missing_told)
+            log_line(LogLevel::warning,
+                     "HedgeHog3D.dll not found: the host's widening call is skipped, so its view is not widened");
+        widening.engine_missing_told = true;
         return false;
     }
-    patch_site = reinterpret_cast<uint8_t*>(site);
-    std::memcpy(saved_bytes, patch_site, culling_patch_size);
+    auto* code = reinterpret_cast<uint8_t*>(site);
+    static constexpr uint8_t nops[culling_patch_size] = {0x90, 0x90, 0x90, 0x90, 0x90};
+    if (!culling_site_expected(code) || !widening.culling.arm(code, code, nops, culling_patch_size)) {
+        widening.refused = true;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                  "HedgeHog3D.dll holds other code at its culling call (%02X %02X %02X %02X %02X), not the "
+                  "build this plugin knows: the engine is not patched and the host's view is not widened",
+                  code[0], code[1], code[2], code[3], code[4]);
+        log_line(LogLevel::warning, line);
+        return false;
+    }
     return true;
 }
 
 }  // namespace
+
+bool culling_site_expected(const uint8_t* code)
+{
+    return code[0] == 0xE8 || (code[0] >= 0xB8 && code[0] <= 0xBF);
+}
 
 uintptr_t engine_address(uint32_t a)
 {
@@ -51,30 +60,21 @@ uintptr_t engine_address(uint32_t a)
     return base + (a - engine_preferred_base);
 }
 
-void patch_code_byte(uint8_t* address, uint8_t value)
-{
-    DWORD old_protection = 0;
-    if (!VirtualProtect(address, 1, PAGE_EXECUTE_READWRITE, &old_protection)) {
-        std::fputs("Failed to change memory protection.\n", stderr);
-        return;
-    }
-    *address = value;
-    VirtualProtect(address, 1, old_protection, &old_protection);
-}
-
-void widen_host_view(const HostAddresses& host, HostGame& host_game, float fov, float widened)
+void widen_host_view(ViewWidening& widening, const HostAddresses& host, HostGame& host_game, float fov,
+                     float widened)
 {
     void* widener = reinterpret_cast<void*>(static_cast<uintptr_t>(host_game.view_widener));
     host_game.fov = widened;
     call_host(host.set_view_fov_function, host_game.view_object, 0.0f);
-    // Without the engine there is no patch site; calling the host unpatched
-    // could do what the patch exists to prevent, so that call goes too.
-    if (find_patch_site()) {
-        for (size_t i = 0; i < culling_patch_size; ++i)
-            patch_code_byte(patch_site + i, 0x90);
-        call_host(host.widen_view_function, widener, 0.0f);
-        for (size_t i = 0; i < culling_patch_size; ++i)
-            patch_code_byte(patch_site + i, saved_bytes[i]);
+    if (arm_patch(widening)) {
+        if (widening.culling.apply()) {
+            call_host(host.widen_view_function, widener, 0.0f);
+            widening.culling.restore();
+        } else if (!widening.changed_told) {
+            widening.changed_told = true;
+            log_line(LogLevel::warning, "HedgeHog3D.dll's culling call changed since the first frame (another "
+                                        "program's patch?): the host's widening call is skipped while it lasts");
+        }
     }
     host_game.fov = fov;
 }

@@ -108,7 +108,8 @@ TEST(DeviceCreation, AFailedCreateDeviceIsLoggedOnceAndLoadsNothing)
     EXPECT_FALSE(r.timed_out);
     EXPECT_NE((*r.first("create_device"))["result"].as_hex(), 0u);
     EXPECT_EQ(r.log_lines(), (std::vector<std::string>{"[Wraparc] Hooking DirectX\n",
-                                                       "[Wraparc] D3D initialization failed: CreateDevice\n"}));
+                                                       "[Wraparc] GetDeviceCaps failed: HRESULT 8876086C\n",
+                                                       "[Wraparc] CreateDevice failed: HRESULT 8876086C\n"}));
     EXPECT_EQ(r.config_after, "") << "no configuration was loaded, so none was created";
     EXPECT_TRUE(r.of_type("message_box").empty());
 }

@@ -97,7 +97,7 @@ TEST_F(HookChain, FirstDirect3DCreate9HooksCreateDevice)
 
     // The call goes through the plugin's detour, which logs the failure.
     EXPECT_TRUE(FAILED(create_device_on_missing_adapter(d3d)));
-    EXPECT_EQ(debug_lines(), std::vector<std::string>{plugin_line("D3D initialization failed: CreateDevice")});
+    EXPECT_EQ(debug_lines(), (std::vector<std::string>{plugin_line("GetDeviceCaps failed: HRESULT 8876086C"), plugin_line("CreateDevice failed: HRESULT 8876086C")}));
 }
 
 TEST_F(HookChain, SecondDirect3DCreate9FindsCreateDeviceHookedAndSaysNothing)
@@ -116,8 +116,8 @@ TEST_F(HookChain, SecondDirect3DCreate9FindsCreateDeviceHookedAndSaysNothing)
 
     EXPECT_TRUE(FAILED(create_device_on_missing_adapter(second)));
     EXPECT_TRUE(FAILED(create_device_on_missing_adapter(first)));
-    EXPECT_EQ(debug_lines(), (std::vector<std::string>{plugin_line("D3D initialization failed: CreateDevice"),
-                                                       plugin_line("D3D initialization failed: CreateDevice")}));
+    EXPECT_EQ(debug_lines(), (std::vector<std::string>{plugin_line("GetDeviceCaps failed: HRESULT 8876086C"), plugin_line("CreateDevice failed: HRESULT 8876086C"),
+                                                       plugin_line("GetDeviceCaps failed: HRESULT 8876086C"), plugin_line("CreateDevice failed: HRESULT 8876086C")}));
     EXPECT_TRUE(jumps_into(method_address(second, create_device_slot), plugin_module));
 }
 

@@ -7,12 +7,12 @@
 
 #include <windows.h>
 
+#include "d3d9_slots.h"
 #include "support/message_box_watcher.h"
 
 using Direct3DCreate9Fn = void*(WINAPI*)(UINT sdk_version);
 
 inline constexpr UINT sdk_version = 32;  // D3D_SDK_VERSION
-inline constexpr int create_device_slot = 16;  // IDirect3D9: ... GetAdapterMonitor 15, CreateDevice
 inline constexpr int plugin_name_slot = 1;     // IPlugin: deleting destructor, plugin_name
 
 std::vector<uint8_t> bytes_at(const void* address, size_t n);

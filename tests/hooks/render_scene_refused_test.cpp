@@ -46,7 +46,7 @@ TEST(RenderSceneRefused, OneBoxAndDirect3DCreate9StillHooksCreateDevice)
     ASSERT_NE(d3d, nullptr);
     EXPECT_TRUE(message_boxes().empty());
     EXPECT_TRUE(FAILED(create_device_on_missing_adapter(d3d)));
-    EXPECT_EQ(debug_lines(), std::vector<std::string>{plugin_line("D3D initialization failed: CreateDevice")});
+    EXPECT_EQ(debug_lines(), (std::vector<std::string>{plugin_line("GetDeviceCaps failed: HRESULT 8876086C"), plugin_line("CreateDevice failed: HRESULT 8876086C")}));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 # Layers run one way: entry -> device -> frame -> host -> core, with hooks and
 # log as a base. A file may include its own layer and those below it; core
 # stays pure (no Windows, Direct3D or hook-engine headers), and so does log's
-# interface. Prints every offending line; fails when there is one.
+# interface. An include names its layer: a relative one ("../frame/x.h",
+# "./x.h") would reach any folder unseen. Prints every offending line; fails
+# when there is one.
 # Usage: check_layers.sh <src folder>
 set -uo pipefail
 src=$1
@@ -19,6 +21,9 @@ while IFS= read -r file; do
   own=$(rank "$layer")
   [ "$own" -ge 0 ] || { echo "$rel: outside the layer folders"; bad=1; continue; }
   while IFS=: read -r line text; do
+    if grep -qE '^#include "(\.\.?/|[^"]*/\.\.?/)' <<<"$text"; then
+      echo "$rel:$line: relative include: $text"; bad=1; continue
+    fi
     target=$(sed -n 's/^#include "\([a-z_]*\)\/.*/\1/p' <<<"$text")
     if [ -n "$target" ]; then
       other=$(rank "$target")

@@ -92,7 +92,7 @@ TEST(Reset, AFailedResetPassesFramesThroughUntilALaterOneSucceeds)
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_TRUE(r.of_type("message_box").empty());
     const std::vector<std::string> expected_trouble = {
-        "[Wraparc] Reset failed: frames pass straight through until a Reset succeeds\n"};
+        "[Wraparc] Reset (composed) failed: HRESULT 8876086C\n", "[Wraparc] Reset failed: HRESULT 8876086C\n"};
     EXPECT_EQ(trouble(r), expected_trouble) << r.describe();
 
     std::vector<Json> resets = r.of_type("reset");

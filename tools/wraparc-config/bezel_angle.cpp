@@ -3,13 +3,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/angles.h"
 #include "core/projection.h"
 
 namespace {
 
 double degrees(double radians)
 {
-    return radians * 180.0 / std::numbers::pi;
+    return radians * degrees_per_radian;
 }
 
 }  // namespace

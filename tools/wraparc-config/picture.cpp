@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/angles.h"
+
 namespace {
 
 constexpr double canvas_width = 1000;
@@ -177,7 +179,7 @@ std::string camera_fan(const CheckReport& r, double top, double& bottom)
            num(ey - radius - 15) + "\" stroke=\"#888888\" stroke-dasharray=\"4 3\"/>\n";
     for (std::size_t i = 0; i < r.screens.size(); ++i) {
         const ScreenReport& s = r.screens[i];
-        double yaw = s.yaw_degrees * std::numbers::pi / 180.0;
+        double yaw = s.yaw_degrees * radians_per_degree;
         double from = 0, to = 0;
         if (r.rig.on) {
             // The monitor's edges seen from the eye, turned further by angle.
@@ -186,7 +188,7 @@ std::string camera_fan(const CheckReport& r, double top, double& bottom)
             from = turn - std::atan2(g.corners[0].x, g.corners[0].z);
             to = turn - std::atan2(g.corners[1].x, g.corners[1].z);
         } else {
-            double vertical = s.vertical_fov_degrees * std::numbers::pi / 180.0;
+            double vertical = s.vertical_fov_degrees * radians_per_degree;
             if (!(vertical > 0 && vertical < std::numbers::pi) || o.width <= 0)
                 continue;
             // The screen's own frustum: its picture's edges from its axis.
