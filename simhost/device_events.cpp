@@ -189,10 +189,85 @@ void hold_config_file()
     emit(line);
 }
 
+// "\n" in a scenario's text is a line feed.
+std::string unescaped(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool read_config_bytes(std::string& text)
+{
+    HANDLE file = CreateFileA(config_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char buffer[4096];
+    DWORD got = 0;
+    text.clear();
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    CloseHandle(file);
+    return true;
+}
+
+// Written in place, as an editor saves: the file truncated and written again.
+bool write_config_bytes(const std::string& text)
+{
+    HANDLE file = CreateFileA(config_path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+    return CloseHandle(file) && ok;
+}
+
+void edit_config_file(const FrameChanges::FileEdit& edit)
+{
+    std::string text;
+    bool done = read_config_bytes(text);
+    if (done && edit.how == "replace") {
+        size_t at = text.find(unescaped(edit.text));
+        done = at != std::string::npos;
+        if (done)
+            text.replace(at, unescaped(edit.text).size(), unescaped(edit.with));
+    } else if (done) {
+        text += unescaped(edit.text);
+    }
+    done = done && write_config_bytes(text);
+    JsonLine line("config_file");
+    line.integer("frame", observed_frame()).text("action", edit.how).boolean("done", done);
+    emit(line);
+    if (!done)
+        fail_run("the scenario's edit of Wraparc.toml could not be made");
+}
+
 void change_config_file(const std::string& how)
 {
     if (how == "hold") {
         hold_config_file();
+        return;
+    }
+    if (how == "readonly" || how == "writable") {
+        DWORD attributes = GetFileAttributesA(config_path);
+        bool done = attributes != INVALID_FILE_ATTRIBUTES &&
+                    SetFileAttributesA(config_path, how == "readonly" ? attributes | FILE_ATTRIBUTE_READONLY
+                                                                      : attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+        JsonLine line("config_file");
+        line.integer("frame", observed_frame()).text("action", how).boolean("done", done);
+        emit(line);
+        return;
+    }
+    if (how == "break") {
+        edit_config_file({"append", "\\n[[[ not toml\\n", ""});
         return;
     }
     BOOL deleted = DeleteFileA(config_path);
@@ -209,6 +284,10 @@ void change_config_file(const std::string& how)
 
 void run_device_events(const FrameChanges& changes)
 {
+    if (changes.sleep_ms > 0)
+        Sleep(DWORD(changes.sleep_ms));
+    for (const FrameChanges::FileEdit& edit : changes.file_edits)
+        edit_config_file(edit);
     if (!changes.config_file.empty())
         change_config_file(changes.config_file);
     if (!changes.reset.empty())

@@ -170,8 +170,6 @@ void run_frame(int frame)
     pump_messages();
     reset_draw_counts();
     overlay_begin_frame();
-    if (changes.wait_ms > 0)
-        Sleep(DWORD(changes.wait_ms));
     LARGE_INTEGER sent_at{};
     QueryPerformanceCounter(&sent_at);
     int tracker_sent = send_tracker_datagrams(host.scenario, changes);

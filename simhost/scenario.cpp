@@ -192,7 +192,7 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
     }
     if (key == "overlay_hook") {
         ok = value == "e9" || value == "ff25" || value == "hot_patch" || value == "slot" || value == "table" ||
-             value == "swap_chain" || value == "end_scene";
+             value == "swap_chain" || value == "end_scene" || value == "hot_patch_push";
         s.overlay_hook = value;
         return true;
     }
@@ -263,8 +263,26 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
     if (key == "throwaway") return event_flag(c.throwaway);
     if (key == "skip_scene") return event_flag(c.skip_scene);
     if (key == "config_file") {
-        ok = value == "delete" || value == "directory" || value == "hold";
+        ok = value == "delete" || value == "directory" || value == "hold" || value == "readonly" ||
+             value == "writable" || value == "break";
         c.config_file = value;
+        return true;
+    }
+    if (key == "config_replace") {
+        // OLD|NEW
+        size_t bar = value.find('|');
+        ok = bar != std::string::npos && bar > 0;
+        if (ok)
+            c.file_edits.push_back({"replace", value.substr(0, bar), value.substr(bar + 1)});
+        return true;
+    }
+    if (key == "config_append") {
+        ok = !value.empty();
+        c.file_edits.push_back({"append", value, ""});
+        return true;
+    }
+    if (key == "sleep") {
+        ok = parse_int(value, c.sleep_ms) && c.sleep_ms >= 0;
         return true;
     }
     if (key == "markers") {
@@ -309,10 +327,6 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
     if (key == "silence") return event_flag(c.silence);
     if (key == "burst") {
         ok = parse_int(value, c.burst) && c.burst >= 0;
-        return true;
-    }
-    if (key == "wait_ms") {
-        ok = parse_int(value, c.wait_ms) && c.wait_ms >= 0;
         return true;
     }
     if (key == "garbage") {

@@ -46,17 +46,25 @@ struct FrameChanges {
     bool recreate_device = false;            // release the device, create a new one
     bool throwaway = false;                  // FrameCounter.dll makes and releases a device of its own
     bool skip_scene = false;                 // no scene-render call this frame
-    std::string config_file;                 // delete, directory, hold (open, read sharing only): done to Plugins\Wraparc.toml
+    std::string config_file;                 // delete, directory, hold (open, read sharing only), readonly,
+                                             // writable, break (a line no TOML reader takes): done to Plugins\Wraparc.toml
+    // The player's editor at work on Plugins\Wraparc.toml while the game runs,
+    // in order: "replace" the first `text` by `with`, or "append" `text`
+    // (a "\n" in either stands for a line feed).
+    struct FileEdit {
+        std::string how, text, with;
+    };
+    std::vector<FileEdit> file_edits;
+    int sleep_ms = 0;                        // the frame starts this much later (the plugin looks at its file twice a second)
     // A head tracker on loopback (tracker.h), at this frame's start, before its
     // drawing: pose=x,y,z[,yaw,pitch,roll] (cm, degrees) is sent this frame
     // and every later one, as a tracker streams, until another pose or
     // silence=1; burst=N sends N decoy poses (50 cm left) before it; garbage=
-    // short,long,nan,absurd sends one such datagram each; wait_ms=N sleeps first.
+    // short,long,nan,absurd sends one such datagram each.
     std::optional<std::vector<double>> pose;
     bool silence = false;
     int burst = 0;
     std::vector<std::string> garbage;
-    int wait_ms = 0;
 };
 
 struct Scenario {
@@ -70,7 +78,8 @@ struct Scenario {
     bool framed_window = false;      // WS_OVERLAPPEDWINDOW, client area of the game's size
     unsigned driver_max_width = 0;   // a driver refusing CreateDevice and Reset wider than this (0: none)
     std::string overlay = "none";    // FrameCounter.dll hooks Present: before the game's device, or after it
-    std::string overlay_hook = "e9"; // how: e9, ff25, hot_patch, slot, table, swap_chain, end_scene (frame_counter.h)
+    std::string overlay_hook = "e9"; // how: e9, ff25, hot_patch, slot, table, swap_chain, end_scene,
+                                     // hot_patch_push (frame_counter.h)
     std::string overlay_draw = "device";  // its box into device->GetBackBuffer, or swap_chain: GetSwapChain(0)'s
     bool fpu_preserve = false;       // the game creates its device without D3DCREATE_FPU_PRESERVE
     bool bad_device = false;         // ask for an adapter that does not exist, so CreateDevice fails

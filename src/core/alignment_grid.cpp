@@ -36,25 +36,64 @@ bool clip_segment(glm::dvec2& a, glm::dvec2& b, double left, double top, double 
         if (t0 > t1)
             return false;
     }
-    glm::dvec2 start = a + t0 * d;
-    b = a + t1 * d;
+    // An end inside stays as it was, to the bit: a joint's two quads share it.
+    glm::dvec2 start = t0 > 0.0 ? a + t0 * d : a;
+    if (t1 < 1.0)
+        b = a + t1 * d;
     a = start;
     return true;
+}
+
+// Half a line's width across the segment a-b, to its left.
+std::optional<glm::dvec2> half_normal(glm::dvec2 a, glm::dvec2 b, double width)
+{
+    glm::dvec2 along = b - a;
+    double length = glm::length(along);
+    if (length < 1e-9)
+        return std::nullopt;
+    return glm::dvec2(-along.y, along.x) * (width / 2 / length);
+}
+
+// The quad of a-b whose ends are offset by at_a and at_b (each half a line's
+// width across, or a joint's mitre), clipped; a clipped end is cut square.
+void add_segment(glm::dvec2 a, glm::dvec2 b, glm::dvec2 at_a, glm::dvec2 at_b, double width, const PixelRect& box,
+                 uint32_t colour, OverlayVertices& out)
+{
+    // A margin of a line's width, so the scissor rectangle, not this clip, cuts a line's end.
+    double m = thick_line_px;
+    glm::dvec2 from = a, to = b;
+    if (!clip_segment(from, to, box.left - m, box.top - m, box.right + m, box.bottom + m))
+        return;
+    std::optional<glm::dvec2> square = half_normal(from, to, width);
+    if (!square)
+        return;
+    if (from != a)
+        at_a = *square;
+    if (to != b)
+        at_b = *square;
+    out.quad(from - at_a, to - at_b, to + at_b, from + at_a, colour);
 }
 
 void add_segment(glm::dvec2 a, glm::dvec2 b, double width, const PixelRect& box, uint32_t colour,
                  OverlayVertices& out)
 {
-    // A margin of a line's width, so the scissor rectangle, not this clip, cuts a line's end.
-    double m = thick_line_px;
-    if (!clip_segment(a, b, box.left - m, box.top - m, box.right + m, box.bottom + m))
-        return;
-    glm::dvec2 along = b - a;
-    double length = glm::length(along);
-    if (length < 1e-9)
-        return;
-    glm::dvec2 normal = glm::dvec2(-along.y, along.x) * (width / 2 / length);
-    out.quad(a - normal, b - normal, b + normal, a + normal, colour);
+    if (std::optional<glm::dvec2> normal = half_normal(a, b, width))
+        add_segment(a, b, *normal, *normal, width, box, colour, out);
+}
+
+// Where two segments of a line meet, both quads end on the same mitre: a
+// joint of two square ends would leave a wedge open on its outer side, a
+// pixel missing from a thin line. Sharp joints (never on the grid's gentle
+// curves) keep square ends.
+glm::dvec2 joint_offset(const glm::dvec2& in_normal, const glm::dvec2& out_normal)
+{
+    glm::dvec2 sum = in_normal + out_normal;
+    double half = glm::length(in_normal);
+    if (glm::length(sum) < 1e-12)
+        return out_normal;
+    glm::dvec2 mitre = glm::normalize(sum);
+    double k = glm::dot(mitre, in_normal) / half;
+    return k > 0.5 ? mitre * (half / k) : out_normal;
 }
 
 // A polyline through the points of one line, broken behind the camera.
@@ -62,12 +101,21 @@ template <typename PointAt>
 void add_line(int samples, PointAt point_at, double width, const PixelRect& box, uint32_t colour,
               OverlayVertices& out)
 {
-    std::optional<glm::dvec2> previous = point_at(0);
+    std::optional<glm::dvec2> previous = point_at(0), current = samples >= 1 ? point_at(1) : std::nullopt;
+    std::optional<glm::dvec2> incoming;  // the normal of the segment that ends at previous
     for (int i = 1; i <= samples; ++i) {
-        std::optional<glm::dvec2> next = point_at(i);
-        if (previous && next)
-            add_segment(*previous, *next, width, box, colour, out);
-        previous = next;
+        std::optional<glm::dvec2> next = i < samples ? point_at(i + 1) : std::nullopt;
+        std::optional<glm::dvec2> normal = previous && current ? half_normal(*previous, *current, width)
+                                                               : std::nullopt;
+        if (normal) {
+            std::optional<glm::dvec2> outgoing = next ? half_normal(*current, *next, width) : std::nullopt;
+            glm::dvec2 at_start = incoming ? joint_offset(*incoming, *normal) : *normal;
+            glm::dvec2 at_end = outgoing ? joint_offset(*normal, *outgoing) : *normal;
+            add_segment(*previous, *current, at_start, at_end, width, box, colour, out);
+        }
+        incoming = normal;
+        previous = current;
+        current = next;
     }
 }
 

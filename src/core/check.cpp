@@ -9,6 +9,7 @@
 
 #include "core/angles.h"
 #include "core/config_values.h"
+#include "core/plain_screens.h"
 #include "core/projection.h"
 #include "core/check_report.h"
 #include "core/rig_check.h"
@@ -183,11 +184,21 @@ void LayoutCheck::check_directions()
     for (std::size_t i = 1; i < report_.screens.size(); ++i) {
         const ScreenReport& s = report_.screens[i];
         if (s.yaw_degrees > 0 && s.dest.left >= centre.right)
-            warn(i, "x", "lies right of screen 0 but its camera looks left (the plugin turns screen 1 left and "
-                         "screen 2 right): swap the side screens' x");
+            warn(i, "x", "lies right of screen 0 but its camera looks left (the plugin turns screens 1 and 3 left "
+                         "and 2 and 4 right): swap the side screens' x");
         else if (s.yaw_degrees < 0 && s.dest.right <= centre.left)
-            warn(i, "x", "lies left of screen 0 but its camera looks right (the plugin turns screen 1 left and "
-                         "screen 2 right): swap the side screens' x");
+            warn(i, "x", "lies left of screen 0 but its camera looks right (the plugin turns screens 1 and 3 left "
+                         "and 2 and 4 right): swap the side screens' x");
+        else if (i >= 3 && !report_.rig.on) {
+            // Screens 3 and 4 continue the pictures beyond screens 1 and 2.
+            std::size_t n = plain_inner_neighbour(i);
+            const PixelRect& inner = report_.screens[n].dest;
+            bool beyond = plain_looks_right(i) ? s.dest.left >= inner.right : s.dest.right <= inner.left;
+            if (!beyond)
+                warn(i, "x", std::string("does not lie ") + (plain_looks_right(i) ? "right" : "left") +
+                                 " of screen " + std::to_string(n) + ", but its camera looks on beyond that one's "
+                                 "(the plugin turns screen 3 beyond screen 1, screen 4 beyond screen 2)");
+        }
     }
 }
 
@@ -265,8 +276,7 @@ CheckReport check_config_text(std::string_view text, const CheckOptions& options
         s.vertical_fov_degrees = degrees(float(s.screen.fov) + v);
         s.source = source_rect(s.screen);
         s.target = target_size(s.screen);
-        s.extents = current.rig.on ? current.rig.target[i]
-                                   : plain_extents(v, s.screen.fov, current.screens[0], s.screen, int32_t(i));
+        s.extents = current.rig.on ? current.rig.target[i] : plain_extents(v, s.screen.fov, current.screens, i);
         s.dest = dest_rect(s.screen, offset);
         report.screens.push_back(s);
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/angles.h"
+#include "core/plain_screens.h"
 #include "core/toml_edit.h"
 #include "core/rig_check.h"
 
@@ -94,6 +95,24 @@ std::string warning_line(const Warning& warning)
     return line + warning.text;
 }
 
+namespace {
+
+// The usual Windows setup for several monitors: the centre one is the
+// primary monitor, at x 0, and those left of it have negative x.
+std::string placement_text(const CheckReport& r)
+{
+    int32_t centre_x = r.screens[0].screen.x;
+    std::string out = "window on a desktop whose primary monitor is the centre one at x 0: ";
+    if (centre_x == 0)
+        return out + "from x " + std::to_string(r.window.left) + " to " + std::to_string(r.window.right) +
+               ", over every monitor\n";
+    return out + "the file puts the centre screen at x " + std::to_string(centre_x) + ", so the window lands " +
+           std::to_string(std::abs(int64_t(centre_x))) + " px " + (centre_x > 0 ? "right" : "left") +
+           " of the monitors; give the centre screen x 0 and the screens left of it negative x\n";
+}
+
+}  // namespace
+
 std::string report_text(const CheckReport& r)
 {
     const CheckOptions& o = r.options;
@@ -133,6 +152,8 @@ std::string report_text(const CheckReport& r)
     out += "window: position (" + std::to_string(r.window.left) + ", " + std::to_string(r.window.top) + "), size " +
            std::to_string(int64_t(r.window.right) - r.window.left) + "x" +
            std::to_string(int64_t(r.window.bottom) - r.window.top) + "\n";
+    if (!r.screens.empty())
+        out += placement_text(r);
     for (std::size_t i = 0; i < r.screens.size(); ++i) {
         const ScreenReport& s = r.screens[i];
         out += "yaw of screen " + std::to_string(i) + ": " + fixed(s.yaw_degrees, 2) + " degrees";
@@ -140,8 +161,9 @@ std::string report_text(const CheckReport& r)
             out += " (its monitor's turn + " + number_text(s.screen.angle) + " angle)";
         else if (i != 0)
             out += " (" + fixed(s.yaw_offset * degrees_per_radian, 2) +
-                   " centre screen's horizontal FOV + " + number_text(s.screen.angle) + " angle" +
-                   (i == 2 ? ", turned right" : ", turned left") + ")";
+                   (i <= 2 ? " centre screen's horizontal FOV + " : " fields of the screens between it and the centre + ") +
+                   number_text(s.screen.angle) + " angle" +
+                   (plain_looks_right(i) ? ", turned right" : ", turned left") + ")";
         out += r.rig.on ? std::string("\n") : ", vertical FOV " + fixed(s.vertical_fov_degrees, 2) + " degrees\n";
     }
     out += rig_text(r);
@@ -205,6 +227,7 @@ std::string report_json(const CheckReport& r)
         out += "  \"window\": {\"x\": " + std::to_string(r.window.left) + ", \"y\": " + std::to_string(r.window.top) +
                ", \"width\": " + std::to_string(int64_t(r.window.right) - r.window.left) + ", \"height\": " +
                std::to_string(int64_t(r.window.bottom) - r.window.top) + "},\n";
+        out += "  \"centre_x\": " + std::to_string(r.screens[0].screen.x) + ",\n";
         out += "  \"switches\": {\"anti_alias_center_screen_only\": " +
                bool_text(r.config.anti_alias_center_screen_only) + ", \"side_monitors_half_hz\": " +
                bool_text(r.config.side_monitors_half_hz) + ", \"side_monitors_half_hz_btb_only\": " +

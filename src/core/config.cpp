@@ -135,7 +135,7 @@ private:
     RigKeys read_rig(const toml::table& root);
     CalibrationKeys read_calibration(const toml::table& root);
     HeadTrackingKeys read_head_tracking(const toml::table& root);
-    TableSpot spot_of(const toml::table& table, bool root);
+    TableSpot spot_of(const toml::table& table, std::string name, bool root);
 
     TextPositions positions_;
     int32_t width_;
@@ -444,13 +444,17 @@ HeadTrackingKeys Reader::read_head_tracking(const toml::table& root)
     return keys;
 }
 
-// Where the table's values of ours stand, and where a missing one may go:
-// after the last line of the table's own values (sub-tables excluded).
-TableSpot Reader::spot_of(const toml::table& table, bool root)
+// Where the table's values of ours stand, and where a missing one may go,
+// in the table's own form: after the last line of its own values (sub-tables
+// excluded) under a header or as dotted keys, after its last value inline.
+TableSpot Reader::spot_of(const toml::table& table, std::string name, bool root)
 {
     TableSpot spot;
+    spot.name = std::move(name);
     spot.line = root ? 1 : line_of(table);
     uint32_t last_line = root ? 0 : table.source().begin.line;
+    std::size_t last_end = no_offset;
+    std::size_t first_key = no_offset;
     for (auto&& [key, node] : table) {
         const toml::array* array = node.as_array();
         bool header_array = array != nullptr && !array->empty() &&
@@ -461,17 +465,33 @@ TableSpot Reader::spot_of(const toml::table& table, bool root)
             // Defined by headers or dotted keys elsewhere: no value to replace
             // and no line to add without redefining it.
             spot.values[std::string(key.str())] = {no_offset, no_offset, line_of(node)};
+            // A table whose only header is a sub-table's starts where that one does.
+            spot.implied = spot.implied || (!root && node.is_table() && !table.is_inline() &&
+                                            node.source().begin == table.source().begin);
             continue;
         }
         const toml::source_region& r = node.source();
         last_line = std::max(last_line, r.end.line);
-        spot.values[std::string(key.str())] = {positions_.offset(r.begin.line, r.begin.column),
-                                               positions_.offset(r.end.line, r.end.column), int32_t(r.begin.line)};
+        std::size_t begin = positions_.offset(r.begin.line, r.begin.column);
+        std::size_t end = positions_.offset(r.end.line, r.end.column);
+        last_end = last_end == no_offset ? end : std::max(last_end, end);
+        first_key = std::min(first_key, positions_.offset(key.source().begin.line, key.source().begin.column));
+        spot.values[std::string(key.str())] = {begin, end, int32_t(r.begin.line)};
     }
-    if (table.is_inline())
-        spot.insert_at = no_offset;
-    else if (last_line == 0)
-        spot.insert_at = out_.source.text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const std::string& text = out_.source.text;
+    std::size_t begin = positions_.offset(table.source().begin.line, table.source().begin.column);
+    if (table.is_inline()) {
+        std::size_t close = text.rfind('}', positions_.offset(table.source().end.line, table.source().end.column));
+        spot.inline_empty = last_end == no_offset;
+        spot.inline_end = spot.inline_empty ? close : last_end;
+        return spot;
+    }
+    if (spot.implied)
+        return spot;
+    if (!root && begin < text.size() && text[begin] != '[' && first_key != no_offset && first_key > begin)
+        spot.key_prefix = text.substr(begin, first_key - begin);  // "rig." as the file writes it
+    if (last_line == 0)
+        spot.insert_at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     else
         spot.insert_at = positions_.line_after(last_line);
     return spot;
@@ -497,9 +517,13 @@ void Reader::read(const toml::table& root)
     config.rig = read_rig(root);
     config.calibration = read_calibration(root);
     config.head_tracking = read_head_tracking(root);
-    out_.source.root = spot_of(root, true);
-    if (const toml::table* rig = root.get_as<toml::table>("rig"))
-        out_.source.rig = spot_of(*rig, false);
+    out_.source.root = spot_of(root, "the top level", true);
+    if (const toml::node* rig = root.get("rig")) {
+        if (rig->is_table())
+            out_.source.rig = spot_of(*rig->as_table(), "the rig's table", false);
+        else
+            out_.source.rig_line = line_of(*rig);
+    }
     out_.source.can_add_screens = !root.contains("screen") && !root.contains("camera");
 
     // The screen array: "camera" wins when it qualifies.
@@ -554,7 +578,8 @@ void Reader::read(const toml::table& root)
             continue;
         }
         config.screens.push_back(read_screen(table, int32_t(position)));
-        TableSpot spot = spot_of(table, false);
+        TableSpot spot = spot_of(table, "screen table " + std::to_string(order[position] + 1) + " of \"" +
+                                            std::string(array_key) + "\"", false);
         spot.table_number = int32_t(order[position] + 1);
         out_.source.screens.push_back(std::move(spot));
     }

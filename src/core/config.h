@@ -47,3 +47,18 @@ bool save_config_in_place(LoadedConfig& loaded, const Config& now, const std::fi
 
 // The text save_config writes, with line feeds; line_end replaces each.
 std::string config_text(const Config& config, std::string_view line_end = "\n");
+
+// What a save of the game's changes did.
+struct SaveOutcome {
+    bool saved = false;  // the file holds the changes now (written, or held them already)
+    std::string why;     // when not: why, as the log and the overlay say it
+};
+
+// Saves the game's changes (now against base, live_config.h) into the file at
+// path as it is on disk now: read again just before writing, only the changed
+// values written into its text, all else it holds kept byte for byte. A file
+// that does not load, one marked read-only and a value with no place in the
+// file's structure are refused, saying why. On success file is the file as
+// written.
+SaveOutcome save_game_changes(const std::filesystem::path& path, LoadedConfig& file, const Config& base,
+                              const Config& now);

@@ -5,6 +5,8 @@
 // by Save and listed in a new file without another list to keep in step.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -27,10 +29,15 @@ constexpr bool written_whole(ReadAs read_as)
     return read_as == ReadAs::position || read_as == ReadAs::int32;
 }
 
+// When a value read again from a changed file takes effect: in the next
+// frame, or with new targets or a new window (the game's next Reset or device).
+enum class Takes { next_frame, new_targets };
+
 template <class Record>
 struct KeyRule {
     std::string_view key;
     ReadAs read_as;
+    Takes takes;
     double fallback;  // when the key is absent or its value refused (a measure has none)
     bool listed;      // in every table a new file writes, even at its default
     std::optional<double> (*get)(const Record&);  // none: read for its notes only
@@ -73,25 +80,28 @@ struct Field {
 
 template <auto member>
 constexpr KeyRule<typename config_keys_detail::Field<member>::Record> key_rule(std::string_view key, ReadAs read_as,
+                                                                             Takes takes = Takes::next_frame,
                                                                              double fallback = 0, bool listed = true)
 {
     using F = config_keys_detail::Field<member>;
-    return {key, read_as, fallback, listed, &F::get, &F::set};
+    return {key, read_as, takes, fallback, listed, &F::get, &F::set};
 }
 
 // The top level's own values.
 inline constexpr KeyRule<Config> switch_rules[] = {
-    key_rule<&Config::anti_alias_center_screen_only>("anti_alias_center_screen_only", ReadAs::boolean, 1),
-    key_rule<&Config::side_monitors_half_hz>("side_monitors_half_hz", ReadAs::boolean, 1),
-    key_rule<&Config::side_monitors_half_hz_btb_only>("side_monitors_half_hz_btb_only", ReadAs::boolean, 1),
+    key_rule<&Config::anti_alias_center_screen_only>("anti_alias_center_screen_only", ReadAs::boolean,
+                                                           Takes::new_targets, 1),
+    key_rule<&Config::side_monitors_half_hz>("side_monitors_half_hz", ReadAs::boolean, Takes::next_frame, 1),
+    key_rule<&Config::side_monitors_half_hz_btb_only>("side_monitors_half_hz_btb_only", ReadAs::boolean,
+                                                            Takes::next_frame, 1),
 };
 
 // A screen table's keys, in the order they are read (and reported).
 inline constexpr KeyRule<ScreenConfig> screen_rules[] = {
-    key_rule<&ScreenConfig::x>("x", ReadAs::position),
-    key_rule<&ScreenConfig::y>("y", ReadAs::position),
-    key_rule<&ScreenConfig::w>("w", ReadAs::position),
-    key_rule<&ScreenConfig::h>("h", ReadAs::position),
+    key_rule<&ScreenConfig::x>("x", ReadAs::position, Takes::new_targets),
+    key_rule<&ScreenConfig::y>("y", ReadAs::position, Takes::new_targets),
+    key_rule<&ScreenConfig::w>("w", ReadAs::position, Takes::new_targets),
+    key_rule<&ScreenConfig::h>("h", ReadAs::position, Takes::new_targets),
     key_rule<&ScreenConfig::cropx>("cropx", ReadAs::int32),
     key_rule<&ScreenConfig::cropy>("cropy", ReadAs::int32),
     key_rule<&ScreenConfig::translatex>("translatex", ReadAs::single),
@@ -100,25 +110,47 @@ inline constexpr KeyRule<ScreenConfig> screen_rules[] = {
     key_rule<&ScreenConfig::angle>("angle", ReadAs::floating),
     key_rule<&ScreenConfig::fov>("fov", ReadAs::floating),
     // The screens' order is decided from it before a screen is read.
-    {"primary", ReadAs::boolean, 0, true, nullptr, nullptr},
-    key_rule<&ScreenConfig::render_scale>("render_scale", ReadAs::floating, 1, false),
+    {"primary", ReadAs::boolean, Takes::new_targets, 0, true, nullptr, nullptr},
+    key_rule<&ScreenConfig::render_scale>("render_scale", ReadAs::floating, Takes::new_targets, 1, false),
 };
 
 // The monitor's measurements, in the same screen table.
 inline constexpr KeyRule<MonitorKeys> monitor_rules[] = {
-    key_rule<&MonitorKeys::width_mm>("width_mm", ReadAs::measure, 0, false),
-    key_rule<&MonitorKeys::height_mm>("height_mm", ReadAs::measure, 0, false),
-    key_rule<&MonitorKeys::bezel_mm>("bezel_mm", ReadAs::measure, 0, false),
-    key_rule<&MonitorKeys::mount_angle>("mount_angle", ReadAs::measure, 0, false),
+    key_rule<&MonitorKeys::width_mm>("width_mm", ReadAs::measure, Takes::next_frame, 0, false),
+    key_rule<&MonitorKeys::height_mm>("height_mm", ReadAs::measure, Takes::next_frame, 0, false),
+    key_rule<&MonitorKeys::bezel_mm>("bezel_mm", ReadAs::measure, Takes::next_frame, 0, false),
+    key_rule<&MonitorKeys::mount_angle>("mount_angle", ReadAs::measure, Takes::next_frame, 0, false),
 };
 
 // The [rig] table.
 inline constexpr KeyRule<RigKeys> rig_rules[] = {
-    key_rule<&RigKeys::eye_distance>("eye_distance", ReadAs::measure, 0, false),
-    key_rule<&RigKeys::eye_x>("eye_x", ReadAs::measure, 0, false),
-    key_rule<&RigKeys::eye_y>("eye_y", ReadAs::measure, 0, false),
+    key_rule<&RigKeys::eye_distance>("eye_distance", ReadAs::measure, Takes::next_frame, 0, false),
+    key_rule<&RigKeys::eye_x>("eye_x", ReadAs::measure, Takes::next_frame, 0, false),
+    key_rule<&RigKeys::eye_y>("eye_y", ReadAs::measure, Takes::next_frame, 0, false),
 };
 
 // The tables under the top level besides the screen arrays.
 inline constexpr std::string_view screen_array_keys[] = {"screen", "camera"};
 inline constexpr std::string_view section_keys[] = {"rig", "calibration", "head_tracking"};
+
+// Calls fn(rule, screen, part...) for every key with a record field, over
+// the same part of each config (the top level's, a screen's, its monitor's,
+// the rig's): screen -1 outside the screens, which go as far as every config
+// has them.
+template <class Fn, class... Configs>
+void for_each_key(Fn&& fn, Configs&... configs)
+{
+    auto each = [&](const auto& rules, int32_t screen, auto&... parts) {
+        for (const auto& rule : rules) {
+            if (rule.get != nullptr)
+                fn(rule, screen, parts...);
+        }
+    };
+    each(switch_rules, -1, configs...);
+    each(rig_rules, -1, configs.rig...);
+    std::size_t screens = std::min({configs.screens.size()...});
+    for (std::size_t i = 0; i < screens; ++i) {
+        each(screen_rules, int32_t(i), configs.screens[i]...);
+        each(monitor_rules, int32_t(i), configs.screens[i].monitor...);
+    }
+}

@@ -35,12 +35,12 @@ std::string save_refusal(const std::vector<Diagnostic>& diagnostics)
         switch (d.kind) {
         case DiagnosticKind::parse_error:
             if (d.line > 0)
-                return "Wraparc.toml has an error on line " + std::to_string(d.line) + ": fix it, then restart";
-            return "Wraparc.toml cannot be used (" + d.text + "): fix it, then restart";
+                return "Wraparc.toml has an error on line " + std::to_string(d.line) + ": fix it, and it loads again";
+            return "Wraparc.toml cannot be used (" + d.text + "): fix it, and it loads again";
         case DiagnosticKind::empty_file:
-            return "Wraparc.toml holds no settings: fix it, then restart";
+            return "Wraparc.toml holds no settings: fix it, and it loads again";
         case DiagnosticKind::unreadable:
-            return "Wraparc.toml cannot be read: fix it, then restart";
+            return "Wraparc.toml cannot be read: fix it, and it loads again";
         default:
             break;
         }

@@ -4,10 +4,30 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+FileStamp file_stamp(const char* path) noexcept
+{
+    struct stat status {};
+    if (::stat(path, &status) != 0)
+        return {};
+    return {true, uint64_t(status.st_mtim.tv_sec) * 1000000000u + uint64_t(status.st_mtim.tv_nsec),
+            uint64_t(status.st_size)};
+}
+
+// No write bit for anyone, as Windows' mark is: the owner's bits alone would
+// let root's own files pass.
+bool marked_read_only(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && (status.st_mode & 0222) == 0;
+}
 
 bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes)
 {
+    if (marked_read_only(path))
+        return false;
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

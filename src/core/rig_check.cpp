@@ -29,6 +29,20 @@ const char* side_name(RigSide side)
     return side == RigSide::left ? "left" : side == RigSide::right ? "right" : "centre";
 }
 
+std::string place_name(const std::vector<ScreenConfig>& screens, std::size_t index)
+{
+    return std::string(rig_rank(screens, index) > 0 ? "outer " : "") + side_name(rig_side(screens, index));
+}
+
+// The screen a side monitor hangs on: the centre, or the one between it and the centre.
+std::size_t inner_neighbour(const std::vector<ScreenConfig>& screens, std::size_t index)
+{
+    for (std::size_t j = 1; j < screens.size(); ++j)
+        if (rig_side(screens, j) == rig_side(screens, index) && rig_rank(screens, j) + 1 == rig_rank(screens, index))
+            return j;
+    return 0;
+}
+
 // The azimuth (radians, positive right) of a picture corner seen from the eye.
 double azimuth(const glm::dvec3& corner)
 {
@@ -83,10 +97,12 @@ std::string rig_text(const CheckReport& r)
     std::vector<RigScreenReport> screens = rig_screen_reports(rig, r.config.screens);
     for (std::size_t i = 0; i < screens.size(); ++i) {
         RigScreenFigures f = rig_screen_figures(screens[i]);
-        out += "rig screen " + std::to_string(i) + " (" + side_name(rig_side(r.config.screens, i)) + "): frustum " +
-               f.left + " to " + f.right + " degrees across, " + f.down + " to " + f.up + " up; yaw " + f.yaw;
+        out += "rig screen " + std::to_string(i) + " (" + place_name(r.config.screens, i) + "): frustum " + f.left +
+               " to " + f.right + " degrees across, " + f.down + " to " + f.up + " up; yaw " + f.yaw;
         if (i != 0)
-            out += ", monitor turned " + f.mount + (screens[i].facing ? " degrees to face the eye" : " degrees");
+            out += ", monitor turned " + f.mount + " degrees from screen " +
+                   std::to_string(inner_neighbour(r.config.screens, i)) + "'s plane" +
+                   (screens[i].facing ? " to face the eye" : "");
         out += ", picture plane " + f.plane_mm + " mm from the eye\n";
     }
     out += "rig: the game's own view is widened to in-game FOV " + fixed(rig.widened_fov, 2) + " to hold " +
@@ -223,7 +239,8 @@ std::string measured_text(const CheckReport& r, const Measurements& m, const Res
         double column = (1.0 + std::tan(inner + b) / t) * screens[0].w / 2.0;
         // Columns of world the plain picture shows beyond the monitor's inner edge.
         double off = right ? column - s.cropx : double(s.cropx) + s.w - column;
-        out += "seam of screen 0 and screen " + std::to_string(i) + " (" + (right ? "right" : "left") +
+        out += "seam of screen " + std::to_string(inner_neighbour(screens, i)) + " and screen " + std::to_string(i) +
+               " (" + place_name(screens, i) +
                ") at in-game FOV " + fixed(o.fov, 2) + ": the plain yaw is off by " + fixed(std::abs(off), 1) +
                " px: " +
                (off >= 0 ? "it shows that much of the world that lies behind the frames"
@@ -276,11 +293,15 @@ std::string rig_plan_text(const RigPlan& plan)
     return out;
 }
 
-std::string rig_config_text(const Measurements& m, int32_t width, int32_t height)
+std::string rig_config_text(const Measurements& m, int32_t width, int32_t height, int32_t count)
 {
+    // The centre monitor is the desktop's primary one, at x 0; those left of
+    // it have negative x. The outer ones each turn by the mount angle from
+    // their inner neighbour's plane.
     RigPlan plan{m.distance_mm, 0.0, 0.0, {}};
-    for (int32_t x : {width, 0, 2 * width})
-        plan.monitors.push_back({x, width, height, m.width_mm, m.height_mm, m.bezel_mm, m.mount_angle});
+    for (int32_t x : {0, -width, width, -2 * width, 2 * width})
+        if (plan.monitors.size() < std::size_t(count))
+            plan.monitors.push_back({x, width, height, m.width_mm, m.height_mm, m.bezel_mm, m.mount_angle});
     return rig_plan_text(plan);
 }
 

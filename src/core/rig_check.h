@@ -78,9 +78,10 @@ struct RigPlan {
 // differs from the centre's.
 std::string rig_plan_text(const RigPlan& plan);
 
-// A three-screen configuration (centre, left, right, each width x height
-// pixels) with the measurements as its rig.
-std::string rig_config_text(const Measurements& m, int32_t width, int32_t height);
+// A configuration of three screens (centre, left, right) or five (and the
+// outer left and right ones), each width x height pixels, with the
+// measurements as its rig; the centre at x 0, the left ones at negative x.
+std::string rig_config_text(const Measurements& m, int32_t width, int32_t height, int32_t count = 3);
 
 // text with each line feed replaced by line_end: files written from scratch
 // take the platform's line end, as the plugin's do.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <span>
 
 #include "core/config_keys.h"
@@ -144,25 +145,41 @@ class Editor {
 public:
     explicit Editor(const std::string& text) : eol_(text.find("\r\n") != std::string::npos ? "\r\n" : "\n") {}
 
-    // Sets key to value_text in table; false when it has no place to go.
+    // Sets key to value_text in table, in the table's form; false, with
+    // why(), when it has no place to go.
     bool set(const TableSpot& table, const std::string& key, const std::string& value_text, std::size_t text_size,
              bool ends_with_newline)
     {
         auto found = table.values.find(key);
         if (found != table.values.end()) {
-            if (found->second.begin == no_offset)
+            if (found->second.begin == no_offset) {
+                why_ = "\"" + key + "\" in " + table.name + " (line " + std::to_string(found->second.line) +
+                       ") holds a table or tables, not a value: the value cannot be written without rewriting them";
                 return false;
+            }
             edits_.push_back({found->second.begin, found->second.end - found->second.begin, value_text});
             return true;
         }
-        if (table.insert_at == no_offset)
+        if (table.inline_end != no_offset) {
+            // Inserts at one place keep their order: the first into an empty table needs no comma.
+            bool first = table.inline_empty && inline_used_.insert(table.inline_end).second;
+            edits_.push_back({table.inline_end, 0, (first ? "" : ", ") + key + " = " + value_text});
+            return true;
+        }
+        if (table.insert_at == no_offset) {
+            why_ = table.name + " (line " + std::to_string(table.line) + ") has no place for a new key \"" + key +
+                   "\" without rewriting it";
             return false;
-        std::string line = key + " = " + value_text + eol_;
+        }
+        std::string line = table.key_prefix + key + " = " + value_text + eol_;
         if (table.insert_at == text_size && !ends_with_newline && text_size > 0)
             line = eol_ + line;
         edits_.push_back({table.insert_at, 0, line});
         return true;
     }
+
+    void refuse(std::string why) { why_ = std::move(why); }
+    const std::string& why() const { return why_; }
 
     void append(std::string text) { edits_.push_back({no_offset, 0, std::move(text)}); }
 
@@ -197,6 +214,8 @@ public:
 private:
     std::string eol_;
     std::vector<Edit> edits_;
+    std::set<std::size_t> inline_used_;
+    std::string why_;
 };
 
 // A new screen table lists its keys as a written file does, sorted.
@@ -215,11 +234,17 @@ std::string new_screen_table(const ScreenConfig& screen, bool primary, const std
 
 }  // namespace
 
-std::optional<std::string> edited_config_text(const ConfigSource& source, const Config& as_loaded, const Config& now)
+std::optional<std::string> edited_config_text(const ConfigSource& source, const Config& as_loaded, const Config& now,
+                                              std::string* why)
 {
     const std::string& text = source.text;
     bool ends_with_newline = !text.empty() && text.back() == '\n';
     Editor editor(text);
+    auto refused = [&]() -> std::optional<std::string> {
+        if (why != nullptr)
+            *why = editor.why();
+        return std::nullopt;
+    };
     // Every changed key of rules into table; false when one has no place.
     auto set_changed = [&](const TableSpot& table, auto rules, const auto& before, const auto& record) {
         for (const auto& rule : rules) {
@@ -231,14 +256,14 @@ std::optional<std::string> edited_config_text(const ConfigSource& source, const 
         return true;
     };
     if (!set_changed(source.root, std::span(switch_rules), as_loaded, now))
-        return std::nullopt;
+        return refused();
     for (std::size_t i = 0; i < now.screens.size(); ++i) {
         const ScreenConfig& screen = now.screens[i];
         if (i < source.screens.size() && i < as_loaded.screens.size()) {
             const ScreenConfig& before = as_loaded.screens[i];
             if (!set_changed(source.screens[i], std::span(screen_rules), before, screen) ||
                 !set_changed(source.screens[i], std::span(monitor_rules), before.monitor, screen.monitor))
-                return std::nullopt;
+                return refused();
             continue;
         }
         // A screen no table gave (the default one of a file without screens):
@@ -249,8 +274,11 @@ std::optional<std::string> edited_config_text(const ConfigSource& source, const 
             changed = changed || (rule.get != nullptr && rule.listed && rule_changed(rule, before, screen));
         if (!changed)
             continue;
-        if (!source.can_add_screens)
-            return std::nullopt;
+        if (!source.can_add_screens) {
+            editor.refuse("screen " + std::to_string(i) + " comes from no table of the file, and the file's \"screen\" "
+                          "or \"camera\" is no array of tables a [[screen]] table could join");
+            return refused();
+        }
         editor.append(new_screen_table(screen, i == 0, editor.eol()));
     }
     std::string new_rig;
@@ -258,12 +286,15 @@ std::optional<std::string> edited_config_text(const ConfigSource& source, const 
         if (!rule_changed(rule, as_loaded.rig, now.rig))
             continue;
         std::string value = rule_text(rule, *rule.get(now.rig));
-        if (source.rig) {
+        if (source.rig && !source.rig->implied) {
             if (!editor.set(*source.rig, std::string(rule.key), value, text.size(), ends_with_newline))
-                return std::nullopt;
+                return refused();
+        } else if (source.rig_line != 0) {
+            editor.refuse("\"rig\" (line " + std::to_string(source.rig_line) +
+                          ") is no table: the rig's values cannot be written without rewriting it");
+            return refused();
         } else {
-            if (source.root.values.count("rig") != 0)
-                return std::nullopt;  // "rig" is there but no table we could edit
+            // TOML allows the table's header after its sub-tables' ones.
             new_rig += std::string(rule.key) + " = " + value + editor.eol();
         }
     }

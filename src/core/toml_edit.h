@@ -25,11 +25,18 @@ struct ValueSpot {
     int32_t line = 0;
 };
 
-// One table of ours: the root (the switches) or one screen table.
+// One table of ours: the root (the switches), the rig or one screen table,
+// in whichever form the file writes it: under a header, as dotted keys
+// ("rig.eye_x = 10"), or inline ("rig = { eye_x = 10 }").
 struct TableSpot {
     int32_t line = 0;                     // the header's line (1 for the root)
     int32_t table_number = 0;             // 1 for the first table of its array
-    std::size_t insert_at = no_offset;    // where a missing key's line may go; none in an inline table
+    std::string name;                     // as messages name it: "[rig]", "the top level"
+    std::size_t insert_at = no_offset;    // where a missing key's line may go
+    std::string key_prefix;               // written before a key there: "rig." where dotted keys define the table
+    std::size_t inline_end = no_offset;   // inline: where ", key = value" goes (after its last value)
+    bool inline_empty = false;            // inline and holding nothing yet
+    bool implied = false;                 // only a sub-table's header ([rig.x]) defines it
     std::map<std::string, ValueSpot, std::less<>> values;  // the keys of ours it sets
 };
 
@@ -37,7 +44,8 @@ struct ConfigSource {
     std::string text;                // the file's bytes as read
     TableSpot root;
     std::vector<TableSpot> screens;  // the record's screens, in the record's order
-    std::optional<TableSpot> rig;    // the [rig] table, when the file has one
+    std::optional<TableSpot> rig;    // the rig's table, when the file has one
+    int32_t rig_line = 0;            // the line of a "rig" that is no table (0: none)
     bool can_add_screens = false;    // the file names no screen array, so [[screen]] tables may follow
     std::string array_key;           // "screen" or "camera", where the screens came from
 };
@@ -56,9 +64,11 @@ private:
 };
 
 // The file's text with every value that differs between as_loaded and now
-// written in place and every missing one added to its table; nothing when a
-// change has no place it could go (a key inside an inline table, say).
-std::optional<std::string> edited_config_text(const ConfigSource& source, const Config& as_loaded, const Config& now);
+// written in place and every missing one added to its table, in the table's
+// own form; nothing when a change has no place it could go without
+// rewriting the file's structure, and then why says which and why.
+std::optional<std::string> edited_config_text(const ConfigSource& source, const Config& as_loaded, const Config& now,
+                                              std::string* why = nullptr);
 
 // A float as the file layout writes it: the shortest form that reads back
 // the same, with ".0" where that form shows no fraction or exponent.

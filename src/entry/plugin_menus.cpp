@@ -1,47 +1,16 @@
 #include "entry/plugin_menus.h"
 
-#include <cmath>
-#include <cstring>
-#include <type_traits>
 
 #include "core/config.h"
-#include "core/plugin_files.h"
+#include "core/live_config.h"
 #include "core/project_info.h"
 #include "device/config_report.h"
 #include "entry/license_lines.h"
 #include "entry/wraparc.h"
+#include "frame/live_file.h"
 #include "frame/session.h"
 
 namespace {
-
-// Values that save to the same text: a NaN read from the file is no change,
-// and -0 is not 0. Compared field by field, as the page does every frame
-// it is shown, without allocating.
-template <typename T>
-bool same(T a, T b)
-{
-    if constexpr (std::is_floating_point_v<T>)
-        return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
-    else
-        return a == b;
-}
-
-bool same_as_written(const Config& a, const Config& b)
-{
-    if (a.screens.size() != b.screens.size() || a.anti_alias_center_screen_only != b.anti_alias_center_screen_only ||
-        a.side_monitors_half_hz != b.side_monitors_half_hz ||
-        a.side_monitors_half_hz_btb_only != b.side_monitors_half_hz_btb_only)
-        return false;
-    for (std::size_t i = 0; i < a.screens.size(); ++i) {
-        const ScreenConfig& p = a.screens[i];
-        const ScreenConfig& q = b.screens[i];
-        if (!(same(p.x, q.x) && same(p.y, q.y) && same(p.w, q.w) && same(p.h, q.h) && same(p.cropx, q.cropx) &&
-              same(p.cropy, q.cropy) && same(p.translatex, q.translatex) && same(p.translatey, q.translatey) &&
-              same(p.translatez, q.translatez) && same(p.angle, q.angle) && same(p.fov, q.fov)))
-            return false;
-    }
-    return true;
-}
 
 const char* on_off(bool on)
 {
@@ -128,7 +97,7 @@ std::string save_text()
 Color save_color()
 {
     const Session& s = session();
-    if (same_as_written(s.config, s.saved_config) || !s.file.save_refusal.empty())
+    if (!has_game_changes(s.saved_config, s.config) || !s.file.save_refusal.empty())
         return {0.5f, 0.5f, 0.5f, 1.0f};
     return {1.0f, 1.0f, 1.0f, 1.0f};
 }
@@ -136,12 +105,12 @@ Color save_color()
 void save_current_config()
 {
     Session& s = session();
+    reload_if_changed(s);
     if (!s.file.save_refusal.empty())
         return;
-    if (save_config_in_place(s.file, s.config, config_file_path()))
-        s.saved_config = s.config;
-    else
-        show_user_message({"Error", "Could not write Wraparc.toml"});
+    SaveOutcome saved = save_to_file(s, false);
+    if (!saved.saved)
+        show_user_message({"Error", saved.why});
 }
 
 std::string footer_text()

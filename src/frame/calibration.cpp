@@ -4,9 +4,10 @@
 
 #include <windows.h>
 
-#include "core/plugin_files.h"
+#include "core/toml_edit.h"
 #include "frame/alignment_overlay.h"
 #include "frame/head_tracking.h"
+#include "frame/live_file.h"
 #include "log/log.h"
 
 namespace {
@@ -43,26 +44,27 @@ void set_status(CalibrationState& state, std::string text, bool error)
     state.status_is_error = error;
 }
 
-void save_tuned_values(Session& s, CalibrationState& state)
+std::string upper(std::string text)
 {
-    // Only the tuned values: a switch changed in the menu and not saved there stays unsaved.
-    Config to_save = s.file.config;
-    copy_tuned_values(s.config, to_save);
-    if (!s.file.save_refusal.empty()) {
-        debug_log("Calibration: not saved: " + s.file.save_refusal);
-        set_status(state, "NOT SAVED: WRAPARC.TOML DID NOT LOAD", true);
-        return;
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
     }
-    if (!save_config_in_place(s.file, to_save, config_file_path())) {
-        debug_log("Calibration: could not write Wraparc.toml; the tuned values stay in force");
-        set_status(state, "COULD NOT WRITE WRAPARC.TOML", true);
-        return;
-    }
-    copy_tuned_values(s.config, s.saved_config);
-    debug_log("Calibration: the tuned values are saved in Wraparc.toml");
-    set_status(state, "SAVED IN WRAPARC.TOML", false);
+    return text;
 }
 
+void save_tuned_values(Session& s, CalibrationState& state)
+{
+    SaveOutcome saved = save_to_file(s, true);
+    if (saved.saved)
+        set_status(state, "SAVED IN WRAPARC.TOML", false);
+    else
+        set_status(state, "NOT SAVED: " + upper(saved.why), true);
+}
+
+// A step is refused when the value is one the plugin cannot use, or when it
+// would leave the rig unusable: the cameras would fall back to plain ones and
+// the keys to the other mode's values.
 void step_selected(Session& s, GameDevice& game, Calibration& c, double direction, bool coarse)
 {
     if (c.list.count == 0)
@@ -70,10 +72,24 @@ void step_selected(Session& s, GameDevice& game, Calibration& c, double directio
     const Tunable& t = c.list.items[c.state.selected];
     double value = tuned_value(s.config, game.screens, t) + direction * tuning_step(t.key, coarse);
     value = std::round(value * 1e6) / 1e6;  // steps of tenths stay tenths in the file
-    if (!set_tuned_value(s.config, t, value))
+    Config trial = s.config;
+    if (!set_tuned_value(trial, t, value)) {
         set_status(c.state, std::string(tuned_key_label(t.key)) + " AT ITS LIMIT", true);
-    else
-        c.state.status.clear();
+        return;
+    }
+    if (game.screens.rig.on) {
+        ResolvedScreens resolved;
+        resolve_screens(trial, int32_t(game.host_width), int32_t(game.host_height), 0.0f, s.frame.game_mode,
+                        resolved);
+        if (!resolved.rig.on) {
+            debug_log(std::string("Calibration: ") + tuned_key_name(t.key) + " " + toml_number_text(value) +
+                      " refused: the rig would not work (" + resolved.rig.error + ")");
+            set_status(c.state, std::string(tuned_key_label(t.key)) + " REFUSED: THE RIG WOULD NOT WORK", true);
+            return;
+        }
+    }
+    s.config = std::move(trial);
+    c.state.status.clear();
 }
 
 void act(Session& s, GameDevice& game, CalibrationAction action)
@@ -100,7 +116,7 @@ void act(Session& s, GameDevice& game, CalibrationAction action)
     case CalibrationAction::decrease_coarse: step_selected(s, game, c, -1, true); break;
     case CalibrationAction::save: save_tuned_values(s, state); break;
     case CalibrationAction::undo:
-        copy_tuned_values(s.file.config, s.config);
+        copy_tuned_values(s.saved_config, s.config);
         set_status(state, "UNDONE: THE VALUES OF WRAPARC.TOML", false);
         break;
     case CalibrationAction::recentre:

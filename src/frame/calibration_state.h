@@ -15,7 +15,7 @@
 
 // Room for five screens' grids and text; the storage is made the first time
 // the overlay is shown and kept.
-inline constexpr std::size_t overlay_vertex_capacity = 65536;
+inline constexpr std::size_t overlay_vertex_capacity = 131072;
 
 struct OverlayCache {
     std::unique_ptr<OverlayVertex[]> vertices;

@@ -11,6 +11,7 @@
 #include "frame/calibration.h"
 #include "frame/camera.h"
 #include "frame/head_tracking.h"
+#include "frame/live_file.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"
 #include "hooks/threads.h"
@@ -239,6 +240,7 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
             // The overlay is drawn over the composition: while it is shown
             // (and in the frame that hides it) no screen keeps last frame's.
             compose(*game, s.present_shared || s.calibration.state.on);
+            watch_config_file(s);
             run_calibration(s, *game);
             called_on = true;
             HRESULT result = present_down_the_chain(frame, *game);

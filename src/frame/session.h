@@ -17,6 +17,7 @@
 #include <glm/glm.hpp>
 
 #include "core/config.h"
+#include "core/platform_io.h"
 #include "core/layout.h"
 #include "frame/calibration_state.h"
 #include "frame/game_device.h"
@@ -80,10 +81,23 @@ struct OutputRefusal {
     void show_pending();
 };
 
+// Wraparc.toml as last read, to notice at Present that it changed on disk.
+struct FileWatch {
+    FileStamp stamp;              // as last read or written by the plugin (or found unusable)
+    uint64_t next_check_ms = 0;   // GetTickCount64 time of the next look
+    std::string told;             // the last trouble said, so it is said once
+};
+
 struct Session {
-    Config config;        // in force: the file's values with the menu's switches as set
-    Config saved_config;  // as last loaded or saved: the menu's unsaved-changes test
-    LoadedConfig file;    // the file as loaded or last saved: where Save edits, or why it may not
+    // In force: the file's values with the game's changes (menu switches,
+    // tuned values) over them; values needing new targets as the device took them.
+    Config config;
+    // What the game's changes are measured from: the file's values as in
+    // force (as last loaded, read again or saved). Unsaved changes: where
+    // config differs from it (core/live_config.h).
+    Config saved_config;
+    LoadedConfig file;    // the file as last read good or saved: its text, where each value stands; why Save may not
+    FileWatch watch;
     HostAddresses host;
     CameraChain camera_chain;  // the camera block's kind word, once the host built it
     ViewWidening widening;     // the engine patch around the host's widening call
@@ -94,6 +108,9 @@ struct Session {
     // Another program's code runs under our Present hook (it may draw into the
     // output): every screen is copied every frame.
     bool present_shared = false;
+    // A device hook the composed device needs that could not be installed
+    // (which, and why): the game stays on one screen, without a box each time.
+    std::string hook_failure;
     Calibration calibration;  // live calibration: the keys, the alignment overlay
     HeadTracking tracking;    // the head tracker's socket and poses
 

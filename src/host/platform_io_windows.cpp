@@ -6,8 +6,25 @@
 
 #include <windows.h>
 
+FileStamp file_stamp(const char* path) noexcept
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return {};
+    return {true, (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime,
+            (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+}
+
+bool marked_read_only(const std::filesystem::path& path)
+{
+    DWORD attributes = GetFileAttributesW(path.wstring().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes)
 {
+    if (marked_read_only(path))
+        return false;
     std::wstring target = path.wstring();
     std::wstring temporary = target + L".tmp";
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,

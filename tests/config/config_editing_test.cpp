@@ -25,6 +25,7 @@ struct EditCase {
     std::string text;
     std::function<void(Config&)> change;
     std::optional<std::string> expected;  // nothing: the change has no place
+    std::string why = "";                  // then the start of why it has none
 };
 
 std::vector<EditCase> edit_cases()
@@ -49,10 +50,11 @@ std::vector<EditCase> edit_cases()
         {"a value after non-ASCII text on its line",
          "screen = [{ \"f\xc3\xbcr\" = 1, x = 5 }]\n", [](Config& c) { c.screens[0].x = 7; },
          "screen = [{ \"f\xc3\xbcr\" = 1, x = 7 }]\n"},
-        {"no key can be added to an inline table", "screen = [{ x = 5 }]\n",
-         [](Config& c) { c.screens[0].angle = 1; }, std::nullopt},
-        {"nor over a key that holds a table", "[[screen]]\nangle.x = 1\n",
-         [](Config& c) { c.screens[0].angle = 1; }, std::nullopt},
+        {"a key joins an inline table after its last value", "screen = [{ x = 5 }]\n",
+         [](Config& c) { c.screens[0].angle = 1; }, "screen = [{ x = 5, angle = 1.0 }]\n"},
+        {"but not over a key that holds a table", "[[screen]]\nangle.x = 1\n",
+         [](Config& c) { c.screens[0].angle = 1; }, std::nullopt,
+         "\"angle\" in screen table 1 of \"screen\" (line 2) holds a table or tables, not a value"},
         {"the primary table is screen 0", "[[screen]]\nx = 1\n[[screen]]\nprimary = true\nx = 2\n",
          [](Config& c) { c.screens[0].x = 5; }, "[[screen]]\nx = 1\n[[screen]]\nprimary = true\nx = 5\n"},
         {"numbers as the file layout writes them", "[[screen]]\nx = 1.5\ntranslatex = 0\nangle = 1\n",
@@ -67,26 +69,74 @@ std::vector<EditCase> edit_cases()
          "side_monitors_half_hz = false\n\n[[screen]]\nangle = 0.0\ncropx = 0\ncropy = 0\nfov = 0.0\nh = 480\n"
          "primary = true\ntranslatex = 0.0\ntranslatey = 0.0\ntranslatez = 0.0\nw = 800\nx = 5\ny = 6\n"},
         {"but not beside a screen array it cannot read", "screen = 5\n", [](Config& c) { c.screens[0].w = 800; },
-         std::nullopt},
+         std::nullopt, "screen 0 comes from no table of the file"},
         {"an unchanged default screen is not written", "side_monitors_half_hz = false\n",
          [](Config& c) { c.side_monitors_half_hz = true; }, "side_monitors_half_hz = true\n"},
     };
+}
+
+// The case's change saved into its text: the text expected, reading back as
+// the record saved, or refused with the start of its reason.
+void expect_edit(const EditCase& c)
+{
+    LoadedConfig loaded = read_config_text(c.text, 5, 6, 640, 480);
+    ASSERT_EQ(loaded.save_refusal, "");
+    Config now = loaded.config;
+    c.change(now);
+    std::string why;
+    std::optional<std::string> edited = edited_config_text(loaded.source, loaded.config, now, &why);
+    ASSERT_EQ(edited.has_value(), c.expected.has_value()) << edited.value_or("(nothing)");
+    if (!edited) {
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+        return;
+    }
+    EXPECT_EQ(*edited, *c.expected);
+    LoadedConfig again = read_config_text(*edited, 5, 6, 640, 480);
+    EXPECT_EQ(again.save_refusal, "");
+    EXPECT_EQ(again.config, now) << "reads back as the record saved";
 }
 
 TEST(ConfigEditing, OnlyChangedValuesAreWrittenWhereTheyStand)
 {
     for (const EditCase& c : edit_cases()) {
         SCOPED_TRACE(c.name);
-        LoadedConfig loaded = read_config_text(c.text, 5, 6, 640, 480);
-        ASSERT_EQ(loaded.save_refusal, "");
-        Config now = loaded.config;
-        c.change(now);
-        std::optional<std::string> edited = edited_config_text(loaded.source, loaded.config, now);
-        ASSERT_EQ(edited.has_value(), c.expected.has_value()) << edited.value_or("(nothing)");
-        if (!edited)
-            continue;
-        EXPECT_EQ(*edited, *c.expected);
-        EXPECT_EQ(read_config_text(*edited, 5, 6, 640, 480).config, now) << "reads back as the record saved";
+        expect_edit(c);
+    }
+}
+
+// Each form TOML allows for the rig's table and the screens' is edited in
+// that form: a key goes where its table is, written as the table writes its
+// keys; what has no place is refused with the reason.
+TEST(ConfigEditing, EveryTomlFormIsEditedInItsOwnForm)
+{
+    const std::string monitors = "[[screen]]\nprimary = true\nwidth_mm = 597\nheight_mm = 336\n";
+    auto eye_x = [](Config& c) { c.rig.eye_x = 10; };
+    const EditCase cases[] = {
+        {"[rig] header", "[rig]\neye_distance = 650\n" + monitors, eye_x,
+         "[rig]\neye_distance = 650\neye_x = 10.0\n" + monitors},
+        {"dotted keys", "rig.eye_distance = 650 # measured\n" + monitors, eye_x,
+         "rig.eye_distance = 650 # measured\nrig.eye_x = 10.0\n" + monitors},
+        {"dotted keys written with blanks and quotes", "\"rig\" . eye_distance = 650\n" + monitors, eye_x,
+         "\"rig\" . eye_distance = 650\n\"rig\" . eye_x = 10.0\n" + monitors},
+        {"dotted keys, one replaced", "rig.eye_distance = 650\nrig.eye_x = 5\n" + monitors, eye_x,
+         "rig.eye_distance = 650\nrig.eye_x = 10.0\n" + monitors},
+        {"an inline table", "rig = { eye_distance = 650 }\n" + monitors, eye_x,
+         "rig = { eye_distance = 650, eye_x = 10.0 }\n" + monitors},
+        {"an empty inline table", "rig = {}\n" + monitors, eye_x, "rig = {eye_x = 10.0}\n" + monitors},
+        {"two keys into an inline table", "rig = { eye_distance = 650 }\n" + monitors,
+         [](Config& c) { c.rig.eye_x = 10, c.rig.eye_y = -2.5; },
+         "rig = { eye_distance = 650, eye_x = 10.0, eye_y = -2.5 }\n" + monitors},
+        {"a table only a sub-table's header names", "[rig.notes]\nseat = 1\n", eye_x,
+         "[rig.notes]\nseat = 1\n\n[rig]\neye_x = 10.0\n"},
+        {"screens as an array of inline tables", "screen = [\n  { primary = true },\n  { x = -640 },\n]\n",
+         [](Config& c) { c.screens[1].angle = 45, c.screens[1].monitor.mount_angle = 30; },
+         "screen = [\n  { primary = true },\n  { x = -640, angle = 45.0, mount_angle = 30.0 },\n]\n"},
+        {"a \"rig\" that is no table", "rig = 5\n", eye_x, std::nullopt,
+         "\"rig\" (line 1) is no table: the rig's values cannot be written without rewriting it"},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_edit(c);
     }
 }
 
@@ -125,8 +175,8 @@ TEST(ConfigEditing, SavedFileIsEditedAgain)
         std::string text;
         std::string why;
     } refused[] = {
-        {"x = = 1\n", "Wraparc.toml has an error on line 1: fix it, then restart"},
-        {"# only comments\n\n", "Wraparc.toml holds no settings: fix it, then restart"},
+        {"x = = 1\n", "Wraparc.toml has an error on line 1: fix it, and it loads again"},
+        {"# only comments\n\n", "Wraparc.toml holds no settings: fix it, and it loads again"},
         {std::string(max_config_bytes + 1, '#'), "Wraparc.toml cannot be used (the file is larger than 1 MiB"},
     };
     for (const Refused& r : refused)

@@ -12,6 +12,7 @@
 #include "core/calibration.h"
 #include "core/config.h"
 #include "core/layout.h"
+#include "core/plain_screens.h"
 #include "core/projection.h"
 #include "core/toml_edit.h"
 
@@ -337,6 +338,141 @@ TEST(AlignmentGrid, TrianglesStayOnTheirScreenAndFitTheirRoom)
     add_grid(camera, mapping, small);
     EXPECT_TRUE(small.overflowed);
     EXPECT_LE(small.count, 60u);
+}
+
+// The camera of screen i as the plugin draws its picture: projection and turn.
+glm::mat4 plugin_camera(const ResolvedScreens& r, std::size_t i, float v)
+{
+    const std::vector<ScreenConfig>& s = r.screens;
+    const float zn = 0.1f;
+    if (r.rig.on)
+        return rig_projection(r.rig.target[i], zn, far_plane) *
+               yaw_rotation(rig_screen_yaw(r.rig, s, i), glm::mat4(1.0f));
+    glm::mat4 projection = centre_shaped(s, i) ? screen_projection(v, 0.0, zn, s[0].w, s[0].h)
+                                               : rig_projection(plain_extents(v, 0.0, s, i), zn, far_plane);
+    return projection * yaw_rotation(screen_yaw(s[i].angle, r.yaw_offset[i], int32_t(i)), glm::mat4(1.0f));
+}
+
+// Direct3D's rasterisation of the triangles in one colour into a mask over
+// the box: a pixel is drawn when its centre (whole numbers) lies inside, on
+// an edge only on a top or left one.
+struct Mask {
+    PixelRect box;
+    std::vector<bool> lit;
+    bool at(int32_t x, int32_t y) const { return lit[std::size_t(y - box.top) * std::size_t(box.right - box.left) + std::size_t(x - box.left)]; }
+};
+
+Mask rasterised(const OverlayVertices& v, uint32_t colour, const PixelRect& box)
+{
+    Mask mask{box, std::vector<bool>(std::size_t(box.right - box.left) * std::size_t(box.bottom - box.top))};
+    for (std::size_t t = 0; t + 3 <= v.count; t += 3) {
+        if (v.data[t].colour != colour)
+            continue;
+        glm::dvec2 p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = {v.data[t + std::size_t(k)].x, v.data[t + std::size_t(k)].y};
+        auto edge = [](glm::dvec2 a, glm::dvec2 b, glm::dvec2 q) { return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x); };
+        if (edge(p[0], p[1], p[2]) < 0)
+            std::swap(p[1], p[2]);
+        if (edge(p[0], p[1], p[2]) == 0)
+            continue;
+        auto top_left = [](glm::dvec2 a, glm::dvec2 b) { return (a.y == b.y && b.x > a.x) || b.y < a.y; };
+        int32_t x0 = std::max(box.left, int32_t(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
+        int32_t x1 = std::min(box.right - 1, int32_t(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
+        int32_t y0 = std::max(box.top, int32_t(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
+        int32_t y1 = std::min(box.bottom - 1, int32_t(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) {
+                bool inside = true;
+                for (int k = 0; k < 3 && inside; ++k) {
+                    double w = edge(p[k], p[(k + 1) % 3], {double(x), double(y)});
+                    inside = w > 0 || (w == 0 && top_left(p[k], p[(k + 1) % 3]));
+                }
+                if (inside)
+                    mask.lit[std::size_t(y - box.top) * std::size_t(box.right - box.left) + std::size_t(x - box.left)] = true;
+            }
+    }
+    return mask;
+}
+
+// Every elevation line, as the pixels its sampled path runs through: each
+// column (row, where the line is steep) it crosses well inside the screen has
+// the pixel the path passes through drawn. Screens of every shape: the
+// 45-degree rig with frames written 25 mm, five plain screens with portrait
+// sides, a five-monitor rig whose outer monitors stand in portrait.
+TEST(AlignmentGrid, ThinLinesHaveNoHolesWhereTheirSegmentsMeet)
+{
+    std::string wide_frames = rig_file;
+    for (std::size_t at = wide_frames.find("mount_angle = 45"); at != std::string::npos;
+         at = wide_frames.find("mount_angle = 45", at + 1))
+        wide_frames.insert(at, "bezel_mm = 25\n"), at += 14;
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"45-degree rig, frames written 25 mm", wide_frames},
+        {"five plain screens, portrait sides",
+         "[[screen]]\nprimary = true\nx = 720\ny = 140\n[[screen]]\nx = 360\nw = 360\nh = 640\n"
+         "[[screen]]\nx = 1360\nw = 360\nh = 640\n[[screen]]\nx = 0\nw = 360\nh = 640\n"
+         "[[screen]]\nx = 1720\nw = 360\nh = 640\n"},
+        {"five-monitor rig, portrait outer monitors",
+         "[rig]\neye_distance = 650\n[[screen]]\nprimary = true\nx = 720\ny = 140\nwidth_mm = 597\n"
+         "height_mm = 335.8\nbezel_mm = 10\n[[screen]]\nx = 80\ny = 140\nmount_angle = 40\n"
+         "[[screen]]\nx = 1360\ny = 140\nmount_angle = 40\n[[screen]]\nx = 0\nw = 80\nh = 640\n"
+         "width_mm = 189\nheight_mm = 336\n[[screen]]\nx = 2000\nw = 360\nh = 640\nwidth_mm = 189\n"
+         "height_mm = 336\nmount_angle = 30\n"},
+    };
+    float v = vertical_fov(75.0f, 1);
+    static OverlayVertex storage[65536];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config config = read_config_text(c.text, 0, 0, 640, 360).config;
+        ResolvedScreens r;
+        resolve_screens(config, 640, 360, 75.0f, 1, r);
+        int32_t offset = composition_offset(r.screens);
+        std::size_t checked = 0;
+        for (std::size_t i = 0; i < r.screens.size(); ++i) {
+            SCOPED_TRACE("screen " + std::to_string(i));
+            TargetSize target = target_size(r.screens[i]);
+            ScreenMapping mapping{double(target.width), double(target.height), source_rect(r.screens[i]),
+                                  dest_rect(r.screens[i], offset)};
+            glm::mat4 camera = plugin_camera(r, i, v);
+            OverlayVertices out{storage, std::size(storage)};
+            add_grid(camera, mapping, out);
+            ASSERT_FALSE(out.overflowed);
+            Mask mask = rasterised(out, elevation_line_colour, mapping.dest);
+            const PixelRect& b = mapping.dest;
+            auto inside = [&](int32_t x, int32_t y) { return x >= b.left + 2 && x < b.right - 2 && y >= b.top + 2 && y < b.bottom - 2; };
+            for (int k = -17; k <= 17; ++k) {
+                std::optional<glm::dvec2> previous;
+                for (int s = 0; s <= 180; ++s) {
+                    std::optional<glm::dvec2> next = grid_point(camera, mapping, -180.0 + s * 2.0, k * 5.0);
+                    if (previous && next) {
+                        glm::dvec2 a = *previous, d = *next - *previous;
+                        bool flat = std::fabs(d.x) >= std::fabs(d.y);
+                        // Only within the screen: a point near the camera's plane lies far out.
+                        double from = std::max(flat ? std::min(a.x, next->x) : std::min(a.y, next->y),
+                                               double(flat ? b.left : b.top));
+                        double to = std::min(flat ? std::max(a.x, next->x) : std::max(a.y, next->y),
+                                             double(flat ? b.right : b.bottom));
+                        for (double u = std::ceil(from); u <= to; u += 1.0) {
+                            double t = ((flat ? u - a.x : u - a.y)) / (flat ? d.x : d.y);
+                            double across = flat ? a.y + t * d.y : a.x + t * d.x;
+                            if (std::fabs(across - std::floor(across) - 0.5) < 0.05)
+                                continue;  // between two pixels: either may be the one drawn
+                            int32_t x = int32_t(flat ? u : std::lround(across)), y = int32_t(flat ? std::lround(across) : u);
+                            if (!inside(x, y))
+                                continue;
+                            ++checked;
+                            EXPECT_TRUE(mask.at(x, y)) << "elevation " << k * 5 << ": hole at " << x << ", " << y;
+                        }
+                    }
+                    previous = next;
+                }
+            }
+        }
+        EXPECT_GT(checked, 3000u);
+    }
 }
 
 }  // namespace

@@ -192,7 +192,8 @@ TEST_F(FaultInjection, DeviceCreationFramesResetMenuAndExports)
         EXPECT_EQ(frame(device), D3D_OK) << n;
         device->Release();
     });
-    EXPECT_GT(points, 20) << "a creation reads the file and makes the record";
+    // toml++ parses on a thread of its own, whose allocations are not swept.
+    EXPECT_GT(points, 15) << "a creation reads the file and makes the record";
 
     D3DPRESENT_PARAMETERS p = game_parameters();
     IDirect3DDevice9* device = create_device(p);

@@ -410,7 +410,8 @@ TEST_F(MenuPage, FailedSaveStaysWhiteAndSaysSo)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].text, "Could not write Wraparc.toml");
-    EXPECT_TRUE(debug_lines().empty());
+    // Save looks at the file first: the folder in its place is said once.
+    EXPECT_EQ(debug_lines(), std::vector<std::string>{"[Wraparc] Wraparc.toml is no file now: the values in force stay\n"});
     EXPECT_EQ(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_DIRECTORY, DWORD(FILE_ATTRIBUTE_DIRECTORY));
 
     ASSERT_TRUE(RemoveDirectoryA(file.c_str()));

@@ -131,11 +131,7 @@ SimhostResult run_game(const std::string& name, const std::string& config, std::
     run.name = name;
     run.config = config;
     run.statements = std::move(statements);
-    SimhostResult r = run_simhost(run);
-    for (int attempt = 1; attempt < 3 && !keyboard_elsewhere && r.ok() && keyboard_taken(r); ++attempt) {
-        std::printf("%s: another window had the keyboard while keys were held; run again\n", name.c_str());
-        r = run_simhost(run);
-    }
+    SimhostResult r = keyboard_elsewhere ? run_simhost(run) : run_simhost_pressing_keys(run);
     EXPECT_TRUE(keyboard_elsewhere || !keyboard_taken(r)) << name << ": the game never kept the keyboard";
     return r;
 }

@@ -209,7 +209,7 @@ TEST(HeadTracking, ClampTimeoutEaseBackAndRecentre)
     run.statements = {"frames=12", "tracker_port=" + std::to_string(port), pose({200, -30, 0}),
                       "@2:tap=ctrl+f7",          // recentre: the head now is the rig's eye
                       "@4:" + pose({240, -30, 0}),  // 40 mm right of the new centre
-                      "@5:silence=1", "@6:wait_ms=200", "@7:wait_ms=100", "@8:wait_ms=100", "@11:wait_ms=3000"};
+                      "@5:silence=1", "@6:sleep=200", "@7:sleep=100", "@8:sleep=100", "@11:sleep=3000"};
     SimhostResult r = run_simhost(run);
     for (int attempt = 1; attempt < 3 && r.ok() && keyboard_taken(r); ++attempt)
         r = run_simhost(run);  // another window had the keyboard when recentre's keys went down
@@ -346,7 +346,7 @@ TEST(HeadTracking, LatencyOfOneFrameAtMost)
     for (int f = 0; f < frames; f += 2) {
         char pose[64], wait[32];
         std::snprintf(pose, sizeof pose, "@%d:pose=%d,0,0", f, f % 16 + 1);
-        std::snprintf(wait, sizeof wait, "@%d:wait_ms=20", f + 1);
+        std::snprintf(wait, sizeof wait, "@%d:sleep=20", f + 1);
         run.statements.push_back(pose);
         run.statements.push_back(wait);
     }
@@ -370,6 +370,8 @@ TEST(HeadTracking, LatencyOfOneFrameAtMost)
     // call, as a tracker faster than the game sends them.
     SimhostRun steady = run;
     steady.name = "tracked_latency_steady";
+    port = free_port();  // the last run's process may still hold its port a moment
+    steady.config = config(port);
     steady.statements = {"frames=64", "tracker_port=" + std::to_string(port), "tracker_lead_ms=0", "capture=0"};
     for (int f = 0; f < frames; ++f) {
         char pose[64];
@@ -423,6 +425,26 @@ TEST(HeadTracking, APortAnotherProgramHoldsIsOneLogLineAndTheGameRuns)
     EXPECT_EQ(count_lines(r, "Head tracking off: UDP port " + std::to_string(port)), 1) << "once, not per device";
     EXPECT_TRUE(r.of_type("message_box").empty());
     expect_posts_for_eye(r.image, {});  // the rig's own eye
+}
+
+TEST(HeadTracking, TurnedOnInTheFileWhileTheGameRuns)
+{
+    int port = free_port();
+    SimhostRun run;
+    run.name = "tracked_live";
+    std::string text = config(port);
+    std::string on = "udp_port = " + std::to_string(port);
+    text.replace(text.find(on), on.size(), "udp_port = 0");
+    run.config = text;
+    run.statements = {"frames=6", "tracker_port=" + std::to_string(port), pose({100, 0, 0}),
+                      "@2:config_replace=udp_port = 0|" + on, "@3:sleep=700", "@4:sleep=100"};
+    SimhostResult r = run_simhost(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    std::vector<Eye> eyes = eyes_per_frame(r);
+    ASSERT_EQ(eyes.size(), 6u);
+    EXPECT_NEAR(eyes[1].x, 0, 1e-3) << "off as the file was";
+    EXPECT_NEAR(eyes[5].x, 100, 0.01) << "on once the file says so";
+    EXPECT_EQ(count_lines(r, "listening for opentrack's poses"), 1);
 }
 
 TEST(HeadTracking, WithoutARigTrackingIsOff)

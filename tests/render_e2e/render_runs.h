@@ -169,21 +169,6 @@ inline Matrix as_matrix(const std::vector<float>& v)
     return m;
 }
 
-// Whether another program's window (a test running beside this one on the
-// display) took the keyboard while the game held keys: either it had the
-// foreground, and the plugin rightly ignored the keys, or Wine, giving the
-// focus back, set the keys as the display has them (up). The run then says
-// nothing about the plugin.
-inline bool keyboard_taken(const SimhostResult& r)
-{
-    for (const Json& f : r.of_type("frame")) {
-        std::size_t pressed = f["keys_pressed"].array.size();
-        if (pressed > 0 && (!f["foreground_is_game"].boolean || f["keys_held"].array.size() != pressed))
-            return true;
-    }
-    return false;
-}
-
 // First row from the top, in column x, that shows the bare ground: the horizon
 // there (posts reach below it, so callers take the least over some columns).
 inline int ground_row(const SimhostImage& image, int x)

@@ -371,7 +371,9 @@ SimhostResult run_simhost(const SimhostRun& run)
     // The Vulkan-based d3d9 beside the game's executable, when the suite runs
     // the test on it (scripts/d3d9-vulkan.sh).
     const char* beside = std::getenv("WRAPARC_D3D9_BESIDE");
-    if (copied && beside != nullptr && !CopyFileA(beside, (dir + "\\d3d9.dll").c_str(), FALSE)) {
+    if (copied && run.proxy_d3d9)
+        copied = copy_artefact("proxy_d3d9\\d3d9.dll", dir + "\\d3d9.dll", error);
+    else if (copied && beside != nullptr && !CopyFileA(beside, (dir + "\\d3d9.dll").c_str(), FALSE)) {
         copied = false;
         error = std::string("cannot copy ") + beside;
     }
@@ -461,4 +463,24 @@ SimhostResult run_simhost(const SimhostRun& run)
         FindClose(search);
     std::sort(result.plugin_files_after.begin(), result.plugin_files_after.end());
     return result;
+}
+
+bool keyboard_taken(const SimhostResult& r)
+{
+    for (const Json& f : r.of_type("frame")) {
+        std::size_t pressed = f["keys_pressed"].array.size();
+        if (pressed > 0 && (!f["foreground_is_game"].boolean || f["keys_held"].array.size() != pressed))
+            return true;
+    }
+    return false;
+}
+
+SimhostResult run_simhost_pressing_keys(const SimhostRun& run)
+{
+    SimhostResult r = run_simhost(run);
+    for (int attempt = 1; attempt < 3 && r.ok() && keyboard_taken(r); ++attempt) {
+        std::printf("%s: another window had the keyboard while keys were held; run again\n", run.name.c_str());
+        r = run_simhost(run);
+    }
+    return r;
 }

@@ -67,6 +67,8 @@ struct SimhostRun {
     std::string config;                   // written as Plugins\Wraparc.toml when not empty
     bool empty_config = false;            // write Plugins\Wraparc.toml even when config is empty
     std::vector<std::string> folders;     // made in the run's folder first (e.g. "Plugins\\x")
+    bool proxy_d3d9 = false;              // the proxy-d3d9 stand-in as d3d9.dll beside simhost.exe
+                                          // (the test runs with WINEDLLOVERRIDES d3d9=n,b)
     int timeout_ms = 120000;              // includes waiting for the display behind other runs
     std::string name = "run";             // part of the temp folder's name
 };
@@ -90,6 +92,17 @@ struct SimhostResult {
 };
 
 SimhostResult run_simhost(const SimhostRun& run);
+
+// Whether another program's window (a test running beside this one on the
+// display) took the keyboard while the game held keys: either it had the
+// foreground, and the plugin rightly ignored the keys, or Wine, giving the
+// focus back, set the keys as the display has them (up). The run then says
+// nothing about the plugin.
+bool keyboard_taken(const SimhostResult& r);
+
+// A run that presses keys, again (up to three times) when the keyboard was
+// taken.
+SimhostResult run_simhost_pressing_keys(const SimhostRun& run);
 
 // Whether the suite runs this test on the Vulkan-based d3d9 (WRAPARC_D3D9,
 // scripts/d3d9-vulkan.sh) rather than Wine's.

@@ -214,6 +214,7 @@ class Angle(Files):
         report = json.loads(out)
         self.assertEqual([s["angle"] for s in report["screens"]], [0, 3.7185, 3.7185])
         self.assertEqual([s["x"] for s in report["screens"]], [0, -1920, 1920])
+        self.assertEqual((report["window"]["x"], report["centre_x"]), (-1920, 0))
 
     def test_bad_arguments(self):
         for args in (["--width", "600", "--bezel", "15"], ["--width", "0", "--bezel", "1", "--distance", "600"],
@@ -246,6 +247,33 @@ class Rig(Files):
                     self.assertAlmostEqual(screen[key], math.degrees(math.atan(tangent)), delta=0.01)
                 self.assertAlmostEqual(screen["plane_mm"], plane, delta=0.1)
         self.assertLess(rig["widened_fov"], 180)
+
+    def test_five_monitors_written_with_the_centre_at_x_0(self):
+        # Each outer monitor turned 45 degrees from its inner neighbour's plane:
+        # 90 from the centre's; the window from the outer left monitor on.
+        path = self.file("rig5.toml", "")
+        code, out, err = run("rig", *MONITORS, "--mount", "45", "--screens", "5", "--write", path)
+        self.assertEqual(code, 0, err)
+        self.assertIn("rig screen 3 (outer left)", out)
+        self.assertIn("monitor turned 45.00 degrees from screen 1's plane", out)
+        code, out, _ = run("check", path, "--json")
+        self.assertEqual(code, 0, out)
+        report = json.loads(out)
+        self.assertEqual([s["x"] for s in report["screens"]], [0, -1920, 1920, -3840, 3840])
+        self.assertEqual(report["window"], {"x": -3840, "y": 0, "width": 9600, "height": 1080})
+        self.assertEqual([round(s["yaw"], 4) for s in report["rig"]["screens"]], [0, 45, -45, 90, -90])
+        self.assertEqual([round(s["mount"], 4) for s in report["rig"]["screens"][1:]], [45] * 4)
+        code, out, _ = run("check", path)
+        self.assertIn("window on a desktop whose primary monitor is the centre one at x 0: from x -3840 to 5760, "
+                      "over every monitor", out)
+        self.assertEqual(run("rig", *MONITORS, "--screens", "4")[0], 2)
+
+    def test_a_centre_off_x_0_is_said(self):
+        text = "[[screen]]\nprimary = true\nx = 1920\n[[screen]]\nx = 0\n[[screen]]\nx = 3840\n"
+        code, out, _ = run("check", self.file("old.toml", text))
+        self.assertEqual(code, 0, out)
+        self.assertIn("the file puts the centre screen at x 1920, so the window lands 1920 px right of the "
+                      "monitors; give the centre screen x 0 and the screens left of it negative x", out)
 
     def test_plain_file_with_measured_monitors(self):
         # At the exact in-game FOV the side camera's edge looks 24.67 degrees off
@@ -285,6 +313,18 @@ class Rig(Files):
         self.assertEqual(len(frames), 4)
         for m in monitors:
             self.assertAlmostEqual(length(m) / length(frames[0]), 59.7, delta=0.6)
+        # Five: each side monitor's frames at its hinge, and its mount angle drawn there.
+        run("rig", *MONITORS, "--mount", "30", "--screens", "5", "--write", path)
+        code, out, err = run("check", path, "--picture", svg)
+        self.assertEqual(code, 0, out + err)
+        root = ET.parse(svg).getroot()
+        lines = list(root.iter(SVG + "line"))
+        self.assertEqual(len([l for l in lines if l.get("class") == "monitor"]), 5)
+        self.assertEqual(len([l for l in lines if l.get("class") == "frame"]), 8)
+        self.assertEqual(len([p for p in root.iter(SVG + "path") if p.get("class") == "mount"]), 4)
+        labels = [t.text for t in root.iter(SVG + "text") if t.get("class") == "mount-label"]
+        self.assertEqual(sorted(labels), sorted(["30.0\u00b0 from 0", "30.0\u00b0 from 0", "30.0\u00b0 from 1",
+                                                 "30.0\u00b0 from 2"]))
 
 
 @unittest.skipUnless(shutil.which("wine"), "Wine is not installed")

@@ -24,7 +24,8 @@ namespace {
 constexpr const char* usage_text = R"(usage:
   wraparc-config check FILE [--resolution WxH] [--fov DEG] [--json] [--picture OUT.svg]
                        [--width MM --height MM --bezel MM --distance MM [--mount DEG]]
-  wraparc-config rig --width MM --height MM --bezel MM --distance MM [--mount DEG] [--resolution WxH] [--write FILE]
+  wraparc-config rig --width MM --height MM --bezel MM --distance MM [--mount DEG] [--screens 3|5]
+                     [--resolution WxH] [--write FILE]
   wraparc-config angle --width MM --bezel MM --distance MM [--fov DEG] [--resolution WxH] [--write FILE]
   wraparc-config help
 )";
@@ -36,7 +37,9 @@ check FILE
   default 1920x1080) and in-game field of view (--fov, default 75; game mode
   1, driving): each screen in the plugin's order with x, y, w, h, crop, angle,
   fov and translation after defaults and size completion; the output swap
-  chain's size; the game window's position and size after the plugin moves it;
+  chain's size (as wide as all screens, as high as the lowest screen's
+  bottom); the game window's position and size after the plugin moves it, and
+  where that is on a desktop whose primary monitor is the centre one at x 0;
   each camera's total yaw in degrees (positive turns left).
   Every value the plugin ignores or replaces gets one "warning: ..." line,
   with the file's line number and the screen where there are any.
@@ -71,22 +74,27 @@ angle --width MM --bezel MM --distance MM
   angle = k phi - h. The output also says at which distance the in-game FOV is
   exact, and which in-game FOV is exact at your distance.
   --write FILE   writes a three-screen configuration (centre, left, right,
-                 each of the game's resolution) with that angle to FILE
+                 each of the game's resolution) with that angle to FILE: the
+                 centre at x 0, the desktop's primary monitor, the left one at
+                 negative x
 
-rig --width MM --height MM --bezel MM --distance MM [--mount DEG]
-  Describes three alike monitors, measured in millimetres, to the plugin:
-  --width and --height the visible picture, --bezel the frame at an edge that
-  meets a neighbour, --distance the eye to the centre picture's plane, --mount
-  how far the side monitors are turned toward you from the centre's plane
-  (without it they face the eye). Each screen's camera then shows exactly its
-  monitor as seen from the eye: the in-game FOV no longer sizes the pictures.
-  The model: monitors meet at the outer edges of their frames; the side
-  monitor turns about that line. The [rig] table (eye_distance, eye_x, eye_y)
-  and each screen's width_mm, height_mm, bezel_mm, mount_angle hold this in
-  the file; a side screen without sizes takes the centre's.
-  Prints each screen's frustum; --write FILE writes a three-screen
-  configuration with the rig (each screen of --resolution) to FILE, keeping
-  an existing FILE as FILE.bak.
+rig --width MM --height MM --bezel MM --distance MM [--mount DEG] [--screens 3|5]
+  Describes three (or, with --screens 5, five) alike monitors, measured in
+  millimetres, to the plugin: --width and --height the visible picture,
+  --bezel the frame at an edge that meets a neighbour, --distance the eye to
+  the centre picture's plane, --mount how far each side monitor is turned
+  toward you from its inner neighbour's plane (without it they face the eye).
+  Each screen's camera then shows exactly its monitor as seen from the eye:
+  the in-game FOV no longer sizes the pictures.
+  The model: each monitor meets its inner neighbour (the centre, or the side
+  monitor between it and the centre) at the outer edges of their frames and
+  turns about that line, by mount_angle from the neighbour's plane. Sides go
+  by x: up to two monitors left of the centre and two right of it. The [rig]
+  table (eye_distance, eye_x, eye_y) and each screen's width_mm, height_mm,
+  bezel_mm, mount_angle hold this in the file; a side screen without sizes
+  takes the centre's. Prints each screen's frustum; --write FILE writes the
+  configuration with the rig (each screen of --resolution, the centre at x 0,
+  the left ones at negative x) to FILE, keeping an existing FILE as FILE.bak.
 )";
 
 int usage_error(const std::string& message)
@@ -329,12 +337,16 @@ int run_rig(int argc, char** argv)
         return usage_error("rig takes no file; use --write FILE");
     Measurements m;
     int measured = 0;
-    int32_t width = 1920, height = 1080;
+    int32_t width = 1920, height = 1080, count = 3;
     std::string write;
     for (auto [name, value] : args.options) {
         if (measurement_option(name, value, m, measured, error)) {
             if (!error.empty())
                 return usage_error(error);
+        } else if (name == "--screens") {
+            if (value != "3" && value != "5")
+                return usage_error("--screens wants 3 or 5");
+            count = value == "5" ? 5 : 3;
         } else if (name == "--resolution") {
             if (!parse_resolution(value, width, height))
                 return usage_error("--resolution wants WxH, for example 2560x1440");
@@ -346,7 +358,7 @@ int run_rig(int argc, char** argv)
     }
     if (measured != all_measurements)
         return usage_error("rig needs --width, --height, --bezel and --distance");
-    std::string text = rig_config_text(m, width, height);
+    std::string text = rig_config_text(m, width, height, count);
     CheckOptions options;
     options.width = width;
     options.height = height;

@@ -15,8 +15,8 @@ constexpr const char* font = "DejaVu Sans, Arial, sans-serif";
 
 const char* screen_colour(std::size_t index)
 {
-    static const char* colours[] = {"#4e79a7", "#f28e2b", "#59a14f"};
-    return index < 3 ? colours[index] : "#9c9c9c";
+    static const char* colours[] = {"#4e79a7", "#f28e2b", "#59a14f", "#b07aa1", "#e15759"};
+    return index < 5 ? colours[index] : "#9c9c9c";
 }
 
 std::string num(double value)
@@ -150,13 +150,14 @@ std::string crops(const CheckReport& r, double top, double& bottom)
                     "fill=\"" + std::string(screen_colour(i)) + "\" fill-opacity=\"0.45\" stroke=\"" +
                         screen_colour(i) + "\" stroke-width=\"1.5\"",
                     "data-index=\"" + std::to_string(i) + "\"");
-        out += text_at(x, y - 6, 12,
+        out += text_at(x, y - 6, n > 3 ? 10 : 12,
                        "screen " + std::to_string(i) + ": " + std::to_string(s.target.width) + "x" +
                            std::to_string(s.target.height) + " for " + std::to_string(s.screen.w) + "x" +
-                           std::to_string(s.screen.h) + ", crop " + std::to_string(s.screen.cropx) + ", " +
-                           std::to_string(s.screen.cropy));
+                           std::to_string(s.screen.h));
+        out += text_at(x, y + double(tallest) * scale + 14, 11,
+                       "crop " + std::to_string(s.screen.cropx) + ", " + std::to_string(s.screen.cropy));
     }
-    bottom = top + 40 + double(tallest) * scale + 16;
+    bottom = top + 40 + double(tallest) * scale + 22;
     return out;
 }
 
@@ -229,15 +230,16 @@ std::string rig_top_view(const CheckReport& r, const ResolvedRig& rig, double to
 {
     const std::size_t n = r.config.screens.size();
     double bezel = r.config.screens.empty() ? 0.0 : rig.screens[0].monitor.bezel_mm.value_or(0.0);
-    double low_x = 0, high_x = 0, high_z = 0;
+    double low_x = 0, high_x = 0, low_z = 0, high_z = 0;
     for (std::size_t i = 0; i < n; ++i)
         for (const glm::dvec3& c : rig.geometry[i].corners) {
             low_x = std::min(low_x, c.x);
             high_x = std::max(high_x, c.x);
+            low_z = std::min(low_z, c.z);
             high_z = std::max(high_z, c.z);
         }
     double span = std::max(high_x - low_x, 1.0);
-    double scale = std::min((canvas_width - 2 * margin) / span, 300.0 / std::max(high_z, 1.0));
+    double scale = std::min((canvas_width - 2 * margin) / span, 300.0 / std::max(high_z - low_z, 1.0));
     double ox = canvas_width / 2 - (low_x + high_x) / 2 * scale, base = top + 40 + high_z * scale;
     auto px = [&](double x) { return num(ox + x * scale); };
     auto py = [&](double z) { return num(base - z * scale); };
@@ -248,7 +250,14 @@ std::string rig_top_view(const CheckReport& r, const ResolvedRig& rig, double to
     std::string out = text_at(margin, top + 14, 15,
                               "The rig from above, to scale (1 mm = " + num(scale) + " px, forward is up)",
                               "font-weight=\"bold\"");
-    const glm::dvec3* centre = rig.geometry[0].corners;
+    out += text_at(margin, top + 30, 11,
+                   "Each monitor meets its inner neighbour (the centre, or the side monitor between it and the "
+                   "centre) at the outer edges of their frames (grey);");
+    out += text_at(margin, top + 44, 11,
+                   "its mount_angle is its turn toward the eye from that neighbour's plane (dashed), about the "
+                   "hinge between the frames.");
+    base += 30;
+    const std::vector<ScreenConfig>& screens = r.config.screens;
     for (std::size_t i = 0; i < n; ++i) {
         const ScreenGeometry& g = rig.geometry[i];
         glm::dvec2 left(g.corners[0].x, g.corners[0].z), right(g.corners[1].x, g.corners[1].z);
@@ -259,17 +268,41 @@ std::string rig_top_view(const CheckReport& r, const ResolvedRig& rig, double to
                "\" stroke-width=\"5\"/>\n";
         if (i == 0)
             continue;
-        // The frames: the centre's from its picture to the hinge, the side's from the hinge to its picture.
-        bool on_right = rig_side(r.config.screens, i) == RigSide::right;
-        glm::dvec2 centre_edge = on_right ? glm::dvec2(centre[1].x, centre[1].z) : glm::dvec2(centre[0].x, centre[0].z);
-        glm::dvec2 hinge = centre_edge + glm::dvec2(on_right ? bezel : -bezel, 0.0);
+        // The frames: the inner neighbour's from its picture to the hinge, this
+        // one's from the hinge to its picture; the mount angle between their planes.
+        bool on_right = rig_side(screens, i) == RigSide::right;
+        std::size_t inner = 0;
+        for (std::size_t j = 1; j < n; ++j)
+            if (rig_side(screens, j) == rig_side(screens, i) && rig_rank(screens, j) + 1 == rig_rank(screens, i))
+                inner = j;
+        const ScreenGeometry& in = rig.geometry[inner];
+        glm::dvec2 in_from(in.corners[on_right ? 0 : 1].x, in.corners[on_right ? 0 : 1].z);
+        glm::dvec2 in_edge(in.corners[on_right ? 1 : 0].x, in.corners[on_right ? 1 : 0].z);
+        glm::dvec2 outward = glm::normalize(in_edge - in_from);
+        double in_bezel = screens[inner].monitor.bezel_mm.value_or(bezel);
+        glm::dvec2 hinge = in_edge + in_bezel * outward;
+        glm::dvec2 own_edge = on_right ? left : right, own_far = on_right ? right : left;
         std::string frame = "class=\"frame\" stroke=\"#444444\" stroke-width=\"5\"";
-        out += line(centre_edge, hinge, frame);
-        out += line(hinge, on_right ? left : right, frame);
+        out += line(in_edge, hinge, frame);
+        out += line(hinge, own_edge, frame);
+        // The neighbour's plane carried on past the hinge, and the arc to this monitor's.
+        double reach = 0.3 * glm::length(own_far - own_edge);
+        glm::dvec2 along = glm::normalize(own_far - own_edge);
+        out += line(hinge, hinge + reach * outward, "class=\"plane\" stroke=\"#888888\" stroke-dasharray=\"5 3\"");
+        glm::dvec2 a = hinge + 0.8 * reach * outward, b = hinge + 0.8 * reach * along;
+        bool sweep = (outward.x * along.y - outward.y * along.x) < 0;
+        out += "<path class=\"mount\" data-index=\"" + std::to_string(i) + "\" d=\"M " + px(a.x) + " " + py(a.y) +
+               " A " + num(0.8 * reach * scale) + " " + num(0.8 * reach * scale) + " 0 0 " + (sweep ? "1" : "0") + " " +
+               px(b.x) + " " + py(b.y) + "\" fill=\"none\" stroke=\"" + screen_colour(i) + "\" stroke-width=\"1.5\"/>\n";
+        glm::dvec2 label = hinge + reach * glm::normalize(outward + along);
+        out += text_at(ox + label.x * scale, base - label.y * scale, 11,
+                       num(g.mount_angle * 180.0 / std::numbers::pi) + "\u00b0 from " + std::to_string(inner),
+                       std::string("class=\"mount-label\" text-anchor=\"") + (on_right ? "start" : "end") +
+                           "\" fill=\"" + screen_colour(i) + "\"");
     }
     out += "<circle class=\"eye\" cx=\"" + px(0) + "\" cy=\"" + py(0) + "\" r=\"4\" fill=\"#222222\"/>\n";
     out += text_at(ox + 8, base + 16, 11, "eye");
-    bottom = base + 24;
+    bottom = base - low_z * scale + 24;
     return out;
 }
 

@@ -212,6 +212,9 @@
     const xs = [];
     let x = 0;
     shapes.forEach((s, k) => { xs[k] = x; x += s.w; });
+    // The centre monitor is the desktop's primary one, at x 0; those left of it have negative x.
+    const centreX = xs[at.indexOf(0)];
+    xs.forEach((v, k) => { xs[k] = v - centreX; });
     const order = opened ? opened.order : fileOrder(monitors.length);
     const values = [eye.distance, eye.x, eye.y, eye.fov];
     order.forEach(k => {
