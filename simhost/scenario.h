@@ -77,6 +77,7 @@ struct Scenario {
     unsigned interval = 0x80000000u; // PresentationInterval: immediate, default (0), one, two
     bool framed_window = false;      // WS_OVERLAPPEDWINDOW, client area of the game's size
     unsigned driver_max_width = 0;   // a driver refusing CreateDevice and Reset wider than this (0: none)
+    int refuse_render_target = 0;    // the driver answers the Nth CreateRenderTarget (from 1) with OUTOFVIDEOMEMORY
     std::string overlay = "none";    // FrameCounter.dll hooks Present: before the game's device, or after it
     std::string overlay_hook = "e9"; // how: e9, ff25, hot_patch, slot, table, swap_chain, end_scene,
                                      // hot_patch_push (frame_counter.h)
@@ -85,6 +86,8 @@ struct Scenario {
     bool bad_device = false;         // ask for an adapter that does not exist, so CreateDevice fails
     bool plugin = true;
     bool hedgehog = true;
+    int refused_shader = -1;         // before making shader N, one CreateVertexShader the device refuses (bad code)
+    bool engine_other_code = false;  // engine_code=other: HedgeHog3D.dll of another build (other bytes at the patch site)
     bool rbr_rx = false;
     int window_x = 0;
     int window_y = 0;

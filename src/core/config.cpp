@@ -135,6 +135,7 @@ private:
     RigKeys read_rig(const toml::table& root);
     CalibrationKeys read_calibration(const toml::table& root);
     HeadTrackingKeys read_head_tracking(const toml::table& root);
+    LogDetail read_log(const toml::table& root);
     TableSpot spot_of(const toml::table& table, std::string name, bool root);
 
     TextPositions positions_;
@@ -329,6 +330,27 @@ RigKeys Reader::read_rig(const toml::table& root)
     return rig;
 }
 
+// [log] level: one of the level names; another value keeps "info", said with its line.
+LogDetail Reader::read_log(const toml::table& root)
+{
+    const toml::table* table = section(root, "log", "\"info\"");
+    if (table == nullptr)
+        return LogDetail::info;
+    unknown_keys(*table, {"level"}, -1, " in [log]");
+    const toml::node* value = table->get("level");
+    if (value == nullptr)
+        return LogDetail::info;
+    std::optional<std::string_view> name = value->value<std::string_view>();
+    for (std::size_t i = 0; name && i < std::size(log_detail_names); ++i) {
+        if (*name == log_detail_names[i])
+            return LogDetail(i);
+    }
+    add(DiagnosticKind::replaced, line_of(*value), -1, "level",
+        "\"level\" = " + value_text(*value) + " in [log] is not \"error\", \"warning\", \"info\" or \"debug\"; "
+        "the plugin uses \"info\"");
+    return LogDetail::info;
+}
+
 // Each action's key, as a name such as "Ctrl+F9"; a name we do not know
 // keeps the default, said with its line.
 CalibrationKeys Reader::read_calibration(const toml::table& root)
@@ -517,6 +539,7 @@ void Reader::read(const toml::table& root)
     config.rig = read_rig(root);
     config.calibration = read_calibration(root);
     config.head_tracking = read_head_tracking(root);
+    config.log_level = read_log(root);
     out_.source.root = spot_of(root, "the top level", true);
     if (const toml::node* rig = root.get("rig")) {
         if (rig->is_table())

@@ -47,6 +47,10 @@ struct ScreenConfig {
     friend bool operator==(const ScreenConfig&, const ScreenConfig&) = default;
 };
 
+// How much Plugins\Wraparc.log holds ([log] level): each keeps those before it.
+enum class LogDetail : int32_t { error, warning, info, debug };
+inline constexpr const char* log_detail_names[] = {"error", "warning", "info", "debug"};
+
 struct Config {
     std::vector<ScreenConfig> screens;  // element 0 is the primary (centre) screen; 1, 3 left, 2, 4 right in plain mode
     bool anti_alias_center_screen_only = true;
@@ -55,6 +59,7 @@ struct Config {
     RigKeys rig{};  // the eye's place, for a rig
     CalibrationKeys calibration{};  // the [calibration] table's keys, defaults where it names none
     HeadTrackingKeys head_tracking{};  // the [head_tracking] table
+    LogDetail log_level = LogDetail::info;  // [log] level
 
     friend bool operator==(const Config&, const Config&) = default;
 };

@@ -8,6 +8,7 @@
 #include "device/config_report.h"
 #include "core/plugin_files.h"
 #include "device/device_detours.h"
+#include "device/run_report.h"
 #include "frame/head_tracking.h"
 #include "frame/live_file.h"
 #include "log/log.h"
@@ -62,6 +63,8 @@ void read_configuration(Session& s, int32_t width, int32_t height)
     note_config_read(s);
     s.saved_config = s.file.config;
     s.config = s.saved_config;
+    static_assert(int(LogDetail::debug) == int(LogLevel::debug) && int(LogDetail::error) == int(LogLevel::error));
+    set_log_level(LogLevel(int(s.config.log_level)));
     tell_loaded_file(s.file, width, height);
     s.frame.camera_changed();
 }
@@ -74,6 +77,7 @@ void ask_for_output(const Session& s, OutputAsk& ask, HWND window)
     resolve_screens(s.config, int32_t(ask.game.BackBufferWidth), int32_t(ask.game.BackBufferHeight), 0.0f,
                     s.frame.game_mode, ask.record->screens);
     ask.wide = output_parameters(ask.record->screens, ask.game, window);
+    log_resolved_screens(ask.record->screens);
     ask.hooks_missing = !s.hook_failure.empty();
     ask.refusal = s.hook_failure;
 }

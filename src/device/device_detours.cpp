@@ -1,6 +1,7 @@
 #include "device/device_detours.h"
 
 #include "device/device_creation.h"
+#include "device/run_report.h"
 #include "frame/matrix_rewrite.h"
 #include "frame/render_flow.h"
 #include "frame/session.h"
@@ -144,7 +145,11 @@ HRESULT WINAPI hooked_create_device(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE ty
     const D3DPRESENT_PARAMETERS original = *params;
     Creation made;
     HRESULT result = guarded(
-        "CreateDevice", [&] { return create_game_device(session(), request, window, caps, *params, made); },
+        "CreateDevice",
+        [&] {
+            log_device_request(d3d, adapter, *params);
+            return create_game_device(session(), request, window, caps, *params, made);
+        },
         [&] { return create_after_failure(session(), request, original, *params, made); });
     if (SUCCEEDED(result))
         *out_device = made.device;

@@ -102,6 +102,7 @@ void load_again(Session& s)
     if (s.device != nullptr)
         adopt_head_tracking(s, *s.device);
     s.watch.told.clear();
+    set_log_level(LogLevel(int(s.file.config.log_level)));  // [log] level holds from now on
     for (const Diagnostic& d : s.file.diagnostics) {
         if (d.kind == DiagnosticKind::replaced)
             debug_log(log_text(d));
