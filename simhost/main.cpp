@@ -165,6 +165,8 @@ void run_frame(int frame)
     run_device_events(changes);
     if (changes.throwaway && !run_throwaway())
         fail(exit_sibling, "FrameCounter.dll could not make its throwaway device");
+    if (changes.hook_overlay && !hook_frame_counter("while driving"))
+        fail(exit_sibling, "FrameCounter.dll could not hook");
     keyboard_begin_frame();
     apply_keyboard(changes);
     pump_messages();
@@ -296,6 +298,10 @@ int main(int argc, char** argv)
         fail(exit_direct3d, "cannot install the driver limit");
     if (s.refuse_render_target > 0 && !install_render_target_refusal(s.refuse_render_target))
         fail(exit_direct3d, "cannot install the render-target refusal");
+    if (!s.driver_target_textures && !install_texture_target_refusal())
+        fail(exit_direct3d, "cannot install the driver's texture refusal");
+    if (s.count_pixels && !start_clear_counts())
+        fail(exit_direct3d, "cannot count the device's clears");
     if (s.hedgehog && !load_engine_module())
         fail(exit_sibling, "HedgeHog3D.dll missing or its code bytes are not at RVA 0x67254");
     if (s.hedgehog && s.engine_other_code && !use_other_engine_build())

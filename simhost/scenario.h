@@ -45,6 +45,7 @@ struct FrameChanges {
     std::string reset_fresh;                 // WxH: fresh parameters of that size; window: 0x0, the window's
     bool recreate_device = false;            // release the device, create a new one
     bool throwaway = false;                  // FrameCounter.dll makes and releases a device of its own
+    bool hook_overlay = false;               // FrameCounter.dll hooks now (overlay_hook's way), while driving
     bool skip_scene = false;                 // no scene-render call this frame
     std::string config_file;                 // delete, directory, hold (open, read sharing only), readonly,
                                              // writable, break (a line no TOML reader takes): done to Plugins\Wraparc.toml
@@ -78,6 +79,7 @@ struct Scenario {
     bool framed_window = false;      // WS_OVERLAPPEDWINDOW, client area of the game's size
     unsigned driver_max_width = 0;   // a driver refusing CreateDevice and Reset wider than this (0: none)
     int refuse_render_target = 0;    // the driver answers the Nth CreateRenderTarget (from 1) with OUTOFVIDEOMEMORY
+    bool driver_target_textures = true;  // false: a driver that makes no render-target textures
     std::string overlay = "none";    // FrameCounter.dll hooks Present: before the game's device, or after it
     std::string overlay_hook = "e9"; // how: e9, ff25, hot_patch, slot, table, swap_chain, end_scene,
                                      // hot_patch_push (frame_counter.h)
@@ -94,7 +96,7 @@ struct Scenario {
     bool capture = true;
     int settle_ms = 150;             // wait before the screen capture
     int scene_calls = 1;             // scene-render calls per frame, all into the game's own target
-    int scene_weight = 1;            // copies of the stage each scene-render call draws, as a heavier scene
+    int scene_weight = 1;            // copies of the stage each scene-render call draws, as a heavier scene (0: none)
     bool record_calls = true;        // transform and vs_constants lines (off for timing runs)
     bool rx_hands_host_target = false;  // rx_surface=host: rbr_rx is handed the game's back buffer
     bool scene_before_device = false;   // one scene-render call before CreateDevice
