@@ -270,6 +270,13 @@ const playerFiles = [
     expect: ["eye_distance=700", "screen1.mount_angle=52.5"],
   },
   {
+    name: "the game's resolution: the centre's size where the file gives it",
+    text: "[rig]\neye_distance = 650\n\n[[screen]]\nprimary = true\nw = 1920\nh = 1080\nwidth_mm = 597\nheight_mm = 336\n\n" +
+          "[[screen]]\nx = -1920\n\n[[screen]]\nx = 1920\n",
+    change: { "m1-res-w": 2560, "m1-res-h": 1440 },
+    expect: ["screen0.w=2560", "screen0.h=1440"],
+  },
+  {
     name: "the old [[camera]] tables, a side facing the eye",
     text: "[rig]\neye_distance = 650\n\n[[camera]]\nprimary = true\nwidth_mm = 597\nheight_mm = 336\n\n[[camera]]\nx = -1920\n" +
           "\n[[camera]]\nx = 1920\nmount_angle = 45\n",
