@@ -240,6 +240,16 @@ tests.monitor_count_and_sizes_of_their_own = async () => {
   const warned = lines(told.stdout).filter(l => l.startsWith("warning: "));
   assert.ok(warned.length > 0);
   assert.deepEqual((await figures(page)).warnings, warned);
+  // As the rig command, no file for measurements that make no rig.
+  const refusal = run(checker, ["rig", "--width", "597", "--height", "336", "--bezel", "10", "--distance", "0"]);
+  assert.equal(refusal.status, 2);
+  await enter(page, { "m1-mount": 30, "eye-distance": 0 });
+  assert.ok(await page.$eval("#download", b => b.disabled));
+  const said = await page.$eval("#file-state", e => e.textContent);
+  assert.ok(refusal.stderr.includes(said.replace("These measurements make no rig: ", "these measurements make no rig: ")),
+            `${said} / ${refusal.stderr}`);
+  await enter(page, { "eye-distance": 620 });
+  assert.ok(await page.$eval("#download", b => !b.disabled));
   // As many monitors as the plugin takes, two or more a side, each by its own diagonal.
   if (max >= 5) {
     await enter(page, { count: max });
