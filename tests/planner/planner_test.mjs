@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
@@ -32,7 +33,7 @@ function run(program, args) {
 // ---- the page ----
 
 let browser;
-async function openPage(width = 1280, height = 720, script = null) {
+async function openPage(width = 1280, height = 720, script = null, url = pageUrl) {
   const page = await browser.newPage();
   if (script) await page.evaluateOnNewDocument(script);
   const errors = [];
@@ -44,7 +45,7 @@ async function openPage(width = 1280, height = 720, script = null) {
   const cdp = await page.createCDPSession();
   await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
   page.downloads = downloads;
-  await page.goto(pageUrl);
+  await page.goto(url);
   await page.waitForSelector("body[data-ready=true]", { timeout: 30000 });
   return page;
 }
@@ -506,6 +507,33 @@ tests.posts_stand_where_the_geometry_puts_them = async () => {
     });
   }
   assert.deepEqual(page.errors, []);
+};
+
+// Any static host: the folder served as plain files over HTTP gives the same page.
+tests.served_from_a_static_host = async () => {
+  const types = { ".html": "text/html", ".css": "text/css", ".js": "text/javascript" };
+  const server = http.createServer((request, response) => {
+    const file = path.join(pageDir, path.basename(new URL(request.url, "http://host").pathname) || "index.html");
+    if (!fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
+  try {
+    // One page at a time: a tab in the background gets no animation frames, so it would not redraw.
+    const served = await openPage(1280, 720, null, `http://127.0.0.1:${server.address().port}/index.html`);
+    await enterRig(served, rigs[2]);
+    const shown = await figures(served);
+    assert.deepEqual(served.errors, []);
+    await served.close();
+    const local = await openPage();
+    await enterRig(local, rigs[2]);
+    assert.deepEqual(shown, await figures(local));
+    assert.equal(shown.table.length, 3);
+    await local.close();
+  } finally {
+    server.close();
+  }
 };
 
 tests.labelled_keyboard_operable_and_light = async () => {
