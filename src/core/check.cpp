@@ -178,7 +178,9 @@ void LayoutCheck::check_gaps()
 // screen placed on the other side of the centre shows the wrong view.
 void LayoutCheck::check_directions()
 {
-    if (report_.screens.empty())
+    // A rig's side is its x, and its cameras' yaw its monitors' turn: a
+    // monitor turned away from the driver looks the other way rightly.
+    if (report_.screens.empty() || report_.rig.on)
         return;
     const PixelRect& centre = report_.screens[0].dest;
     for (std::size_t i = 1; i < report_.screens.size(); ++i) {
@@ -292,6 +294,7 @@ CheckReport check_config_text(std::string_view text, const CheckOptions& options
 
     if (report.status != CheckStatus::unusable) {
         add_rig_warnings(current.rig, current.screens, source, report.warnings);
+        add_head_tracking_warnings(loaded, current.rig, report.warnings);
         LayoutCheck(report, source).run(loaded, v);
         // In file order; the file-wide ones (no line) first.
         std::stable_sort(report.warnings.begin(), report.warnings.end(),

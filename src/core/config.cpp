@@ -132,8 +132,10 @@ private:
                       std::string_view in_table, DiagnosticKind kind = DiagnosticKind::note);
     const toml::table* section(const toml::table& root, std::string_view key, std::string_view without_it);
     ScreenConfig read_screen(const toml::table& table, int32_t screen);
-    RigKeys read_rig(const toml::table& root);
+    void read_rig(const toml::table& root, RigKeys& rig);
     CalibrationKeys read_calibration(const toml::table& root);
+    HeadTrackingKeys read_head_tracking(const toml::table& root);
+    LogDetail read_log(const toml::table& root);
     TableSpot spot_of(const toml::table& table, std::string name, bool root);
 
     TextPositions positions_;
@@ -185,9 +187,14 @@ std::optional<double> Reader::read_value(const toml::node* node, std::string_vie
     std::string name = quoted(key) + " = " + value_text(*node);
     int32_t line = line_of(*node);
     auto refused = [&](const std::string& reason) {
-        std::string used = read_as == ReadAs::measure  ? "the rig goes without it"
+        if (read_as == ReadAs::measure && out_.config.rig.unusable.empty())
+            out_.config.rig.unusable = std::string(key) + " = " + value_text(*node) + " on line " +
+                                       std::to_string(line) + " " + reason;
+        std::string used = read_as == ReadAs::measure  ? "the rig is left out"
                            : read_as == ReadAs::boolean ? std::string("the plugin uses ") + (fallback != 0 ? "true" : "false")
-                                                        : "the plugin uses " + shortest_number_text(fallback);
+                           : read_as == ReadAs::filter
+                               ? std::string("the plugin uses \"") + scale_filter_name(ScaleFilter(int(fallback))) + "\""
+                               : "the plugin uses " + shortest_number_text(fallback);
         add(DiagnosticKind::replaced, line, screen, key, name + " " + reason + "; " + used);
         return otherwise;
     };
@@ -245,6 +252,15 @@ std::optional<double> Reader::read_value(const toml::node* node, std::string_vie
         if (node->is_boolean())
             note(line, screen, key, name + " is a boolean, not an integer; the plugin reads it as " + std::to_string(low));
         return usable(double(low));
+    }
+    case ReadAs::filter: {
+        std::optional<std::string_view> text = node->value<std::string_view>();
+        if (!text)
+            return refused("is " + type_name(*node) + ", not a string");
+        std::optional<ScaleFilter> filter = scale_filter_named(*text);
+        if (!filter)
+            return refused("is neither \"linear\" nor \"point\"");
+        return double(int(*filter));
     }
     case ReadAs::boolean: {
         bool low = node->value_or(false), high = node->value_or(true);
@@ -315,17 +331,36 @@ ScreenConfig Reader::read_screen(const toml::table& table, int32_t screen)
     return s;
 }
 
-RigKeys Reader::read_rig(const toml::table& root)
+void Reader::read_rig(const toml::table& root, RigKeys& rig)
 {
-    RigKeys rig;
     const toml::table* table = section(root, "rig", "no rig");
     if (table == nullptr)
-        return rig;
+        return;
     std::vector<std::string_view> known;
     add_names<RigKeys>(known, rig_rules);
     unknown_keys(*table, known, -1, " in [rig]");
     read_keys<RigKeys>(*table, rig_rules, rig, -1);
-    return rig;
+}
+
+// [log] level: one of the level names; another value keeps "info", said with its line.
+LogDetail Reader::read_log(const toml::table& root)
+{
+    const toml::table* table = section(root, "log", "\"info\"");
+    if (table == nullptr)
+        return LogDetail::info;
+    unknown_keys(*table, {"level"}, -1, " in [log]");
+    const toml::node* value = table->get("level");
+    if (value == nullptr)
+        return LogDetail::info;
+    std::optional<std::string_view> name = value->value<std::string_view>();
+    for (std::size_t i = 0; name && i < std::size(log_detail_names); ++i) {
+        if (*name == log_detail_names[i])
+            return LogDetail(i);
+    }
+    add(DiagnosticKind::replaced, line_of(*value), -1, "level",
+        "\"level\" = " + value_text(*value) + " in [log] is not \"error\", \"warning\", \"info\" or \"debug\"; "
+        "the plugin uses \"info\"");
+    return LogDetail::info;
 }
 
 // Each action's key, as a name such as "Ctrl+F9"; a name we do not know
@@ -378,6 +413,66 @@ CalibrationKeys Reader::read_calibration(const toml::table& root)
                 lines[b] = 0;
                 moved = true;
             }
+        }
+    }
+    return keys;
+}
+
+// The [head_tracking] table: a value the plugin cannot use keeps its default
+// (udp_port's is off), said with its line.
+HeadTrackingKeys Reader::read_head_tracking(const toml::table& root)
+{
+    HeadTrackingKeys keys;
+    const toml::table* table = section(root, "head_tracking", "no head tracking");
+    if (table == nullptr)
+        return keys;
+    struct NumberKey {
+        std::string_view key;
+        double* value;
+    };
+    double port = keys.udp_port;
+    const NumberKey numbers[] = {
+        {"udp_port", &port},           {"scale_x", &keys.scale[0]},           {"scale_y", &keys.scale[1]},
+        {"scale_z", &keys.scale[2]},   {"sign_x", &keys.sign[0]},             {"sign_y", &keys.sign[1]},
+        {"sign_z", &keys.sign[2]},     {"max_offset_mm", &keys.max_offset_mm}, {"smoothing_ms", &keys.smoothing_ms},
+        {"timeout_ms", &keys.timeout_ms},
+    };
+    std::vector<std::string_view> known{"listen"};
+    for (const NumberKey& n : numbers)
+        known.push_back(n.key);
+    unknown_keys(*table, known, -1, " in [head_tracking]");
+    for (const NumberKey& n : numbers) {
+        const toml::node* value = table->get(n.key);
+        if (value == nullptr)
+            continue;
+        std::optional<double> number;
+        if (value->is_integer() || value->is_floating_point())
+            number = value->value<double>();
+        std::string reason =
+            number ? unusable_tracking_reason(n.key, *number) : "is " + type_name(*value) + ", not a number";
+        if (reason.empty()) {
+            *n.value = *number;
+            continue;
+        }
+        add(DiagnosticKind::replaced, line_of(*value), -1, n.key,
+            quoted(n.key) + " = " + value_text(*value) + " " + reason + "; the plugin uses " +
+                (n.key == "udp_port" ? std::string("0 (head tracking off)") : toml_number_text(*n.value)));
+    }
+    keys.udp_port = int32_t(port);
+    if (const toml::node* value = table->get("listen")) {
+        std::optional<std::string_view> text = value->value<std::string_view>();
+        uint8_t address[4];
+        if (!text || !parse_ipv4(*text, address)) {
+            add(DiagnosticKind::replaced, line_of(*value), -1, "listen",
+                "\"listen\" = " + value_text(*value) +
+                    (text ? " is no IPv4 address" : " is " + type_name(*value) + ", not an address") +
+                    "; the plugin uses " + keys.listen);
+        } else {
+            keys.listen = std::string(*text);
+            if (!loopback_address(keys.listen))
+                note(line_of(*value), -1, "listen",
+                     "\"listen\" = " + value_text(*value) +
+                         " is not this machine's own loopback address: other machines on the network can move the view");
         }
     }
     return keys;
@@ -453,8 +548,10 @@ void Reader::read(const toml::table& root)
     known.insert(known.end(), std::begin(section_keys), std::end(section_keys));
     unknown_keys(root, known, -1, "");
     read_keys<Config>(root, switch_rules, config, -1);
-    config.rig = read_rig(root);
+    read_rig(root, config.rig);
     config.calibration = read_calibration(root);
+    config.head_tracking = read_head_tracking(root);
+    config.log_level = read_log(root);
     out_.source.root = spot_of(root, "the top level", true);
     if (const toml::node* rig = root.get("rig")) {
         if (rig->is_table())
@@ -546,6 +643,8 @@ void insert_keys(toml::table& table, std::span<const KeyRule<Record>> rules, con
             continue;
         if (rule.read_as == ReadAs::boolean)
             table.insert(rule.key, *value != 0);
+        else if (rule.read_as == ReadAs::filter)
+            table.insert(rule.key, scale_filter_name(ScaleFilter(int(*value))));
         else if (written_whole(rule.read_as))
             table.insert(rule.key, int64_t(*value));
         else

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/calibration_keys.h"
+#include "core/head_tracking.h"
 
 // A screen's monitor, measured, for a rig (rig_screens.h): all optional.
 struct MonitorKeys {
@@ -22,8 +24,17 @@ struct RigKeys {
     std::optional<double> eye_distance;  // to the centre picture's plane
     std::optional<double> eye_x;         // right of the centre picture's middle
     std::optional<double> eye_y;         // above it
+    // A measurement no monitor can have, as the file gave it (its key, value,
+    // line and why): the rig is left out for it. Empty when there is none.
+    std::string unusable;
 
     friend bool operator==(const RigKeys&, const RigKeys&) = default;
+};
+
+// How a scaled screen's picture is stretched into its place.
+enum class ScaleFilter : uint8_t {
+    linear,  // bilinear: smooth, the default
+    point,   // nearest texel: sharp blocks, a little cheaper
 };
 
 // The file's values only: what the plugin derives from them for a device
@@ -41,10 +52,15 @@ struct ScreenConfig {
     double angle = 0;       // degrees, extra yaw
     double fov = 0;         // radians, added to the host's vertical field of view
     double render_scale = 1;  // the targets' size over the screen's, 0.25 to 1
+    ScaleFilter scale_filter = ScaleFilter::linear;  // stretching a scaled screen's picture
     MonitorKeys monitor{};  // the monitor's measurements, for a rig
 
     friend bool operator==(const ScreenConfig&, const ScreenConfig&) = default;
 };
+
+// How much Plugins\Wraparc.log holds ([log] level): each keeps those before it.
+enum class LogDetail : int32_t { error, warning, info, debug };
+inline constexpr const char* log_detail_names[] = {"error", "warning", "info", "debug"};
 
 struct Config {
     std::vector<ScreenConfig> screens;  // element 0 is the primary (centre) screen; 1, 3 left, 2, 4 right in plain mode
@@ -53,6 +69,8 @@ struct Config {
     bool side_monitors_half_hz_btb_only = true;
     RigKeys rig{};  // the eye's place, for a rig
     CalibrationKeys calibration{};  // the [calibration] table's keys, defaults where it names none
+    HeadTrackingKeys head_tracking{};  // the [head_tracking] table
+    LogDetail log_level = LogDetail::info;  // [log] level
 
     friend bool operator==(const Config&, const Config&) = default;
 };

@@ -1,6 +1,7 @@
 #include "core/config_values.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -23,6 +24,22 @@ std::string range_text(double low, double high, const char* unit)
 }
 
 }  // namespace
+
+std::optional<ScaleFilter> scale_filter_named(std::string_view name)
+{
+    std::string low(name);
+    std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (low == "linear")
+        return ScaleFilter::linear;
+    if (low == "point")
+        return ScaleFilter::point;
+    return std::nullopt;
+}
+
+const char* scale_filter_name(ScaleFilter filter)
+{
+    return filter == ScaleFilter::point ? "point" : "linear";
+}
 
 std::string unusable_reason(std::string_view key, double value)
 {
@@ -48,6 +65,9 @@ std::string unusable_reason(std::string_view key, double value)
     } else if (key == "render_scale") {
         if (value < min_render_scale || value > 1)
             return range_text(min_render_scale, 1, "");
+    } else if (key == "mount_angle") {
+        if (std::fabs(value) > max_mount_angle)
+            return range_text(-max_mount_angle, max_mount_angle, " degrees: no monitor turned so far faces the eye");
     } else if (key == "bezel_mm") {
         if (value < 0)
             return "is negative";

@@ -1,5 +1,6 @@
 #include "core/rig_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -105,8 +106,14 @@ std::string rig_text(const CheckReport& r)
                    (screens[i].facing ? " to face the eye" : "");
         out += ", picture plane " + f.plane_mm + " mm from the eye\n";
     }
-    out += "rig: the game's own view is widened to in-game FOV " + fixed(rig.widened_fov, 2) + " to hold " +
-           fixed(degrees(rig.extent.left), 2) + " to " + fixed(degrees(rig.extent.right), 2) + " degrees across\n";
+    const ScreenConfig& centre = r.config.screens[0];
+    double held = degrees(held_view(rig.widened_fov, centre.w, centre.h).across);
+    out += "rig: the game's own view is widened to in-game FOV " + fixed(rig.widened_fov, 2) + ", which holds " +
+           fixed(-held, 2) + " to " + fixed(held, 2) + " degrees across; the rig spans " +
+           fixed(degrees(rig.extent.left), 2) + " to " + fixed(degrees(rig.extent.right), 2);
+    if (std::max(-degrees(rig.extent.left), degrees(rig.extent.right)) > held + 0.005)
+        out += " (the game's widest view: what lies beyond it may be missing at the side pictures' outer edges)";
+    out += "\n";
     return out;
 }
 
@@ -146,10 +153,58 @@ void add_rig_warnings(const ResolvedRig& rig, const std::vector<ScreenConfig>& s
     }
 }
 
+namespace {
+
+bool tracking_on(const CheckReport& r)
+{
+    return r.config.head_tracking.udp_port != 0 && r.rig.on;
+}
+
+}  // namespace
+
+std::string head_tracking_text(const CheckReport& r)
+{
+    const HeadTrackingKeys& k = r.config.head_tracking;
+    if (!tracking_on(r))
+        return k.udp_port == 0 ? "head tracking: off\n" : "head tracking: off (it needs a rig)\n";
+    std::string axes;
+    const char* names[] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i)
+        axes += std::string(i == 0 ? "" : ", ") + names[i] + " " + (k.sign[i] < 0 ? "-" : "+") + number_text(k.scale[i]);
+    return "head tracking: opentrack's UDP on " + k.listen + ":" + std::to_string(k.udp_port) + ", axes " + axes +
+           ", the eye within " + number_text(k.max_offset_mm) + " mm each way, smoothing " +
+           number_text(k.smoothing_ms) + " ms, back to the rig's eye after " + number_text(k.timeout_ms) +
+           " ms of silence\n";
+}
+
+std::string head_tracking_json(const CheckReport& r)
+{
+    const HeadTrackingKeys& k = r.config.head_tracking;
+    std::string out = "  \"head_tracking\": {\"on\": " + std::string(tracking_on(r) ? "true" : "false") +
+                      ", \"udp_port\": " + std::to_string(k.udp_port) + ", \"listen\": \"" + k.listen +
+                      "\", \"scale\": [";
+    for (int i = 0; i < 3; ++i)
+        out += (i == 0 ? "" : ", ") + number_text(k.scale[i]);
+    out += "], \"sign\": [";
+    for (int i = 0; i < 3; ++i)
+        out += (i == 0 ? "" : ", ") + number_text(k.sign[i]);
+    return out + "], \"max_offset_mm\": " + number_text(k.max_offset_mm) +
+           ", \"smoothing_ms\": " + number_text(k.smoothing_ms) + ", \"timeout_ms\": " + number_text(k.timeout_ms) +
+           "},\n";
+}
+
+void add_head_tracking_warnings(const Config& config, const ResolvedRig& rig, std::vector<Warning>& warnings)
+{
+    if (config.head_tracking.udp_port != 0 && !rig.on)
+        warnings.push_back({0, -1, "udp_port",
+                            "head tracking needs a rig ([rig] eye_distance and the centre screen's width_mm and "
+                            "height_mm): it moves the rig's eye, so without one it stays off"});
+}
+
 ResolvedRig measured_rig(const CheckReport& report, const Measurements& m)
 {
     Config config = report.config;
-    config.rig = {m.distance_mm, 0.0, 0.0};
+    config.rig = {m.distance_mm, 0.0, 0.0, ""};
     for (std::size_t i = 0; i < config.screens.size(); ++i)
         config.screens[i].monitor = i == 0 ? MonitorKeys{m.width_mm, m.height_mm, m.bezel_mm, std::nullopt}
                                            : MonitorKeys{std::nullopt, std::nullopt, std::nullopt, m.mount_angle};

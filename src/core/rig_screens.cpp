@@ -26,7 +26,7 @@ bool finite(const FrustumExtents& e)
 
 // The solution applied to the screens' pixels; false with out.error when a
 // screen's size leaves no frustum.
-bool apply(const RigSolution& solution, const std::vector<ScreenConfig>& screens, ResolvedRig& out)
+bool apply(const RigSolution& solution, const std::vector<ScreenConfig>& screens, double reach, ResolvedRig& out)
 {
     const int32_t target_width = screens[0].w, target_height = screens[0].h;
     double margin = 0.0;  // `angle` turns a screen beyond its monitor
@@ -43,7 +43,7 @@ bool apply(const RigSolution& solution, const std::vector<ScreenConfig>& screens
         if (std::isfinite(s.angle))
             margin = std::max(margin, std::abs(s.angle) * radians_per_degree);
     }
-    out.extent = rig_extent(solution);
+    out.extent = rig_extent_within(solution, reach);
     out.extent.left -= margin;
     out.extent.right += margin;
     out.widened_fov = covering_host_fov(out.extent, target_width, target_height);
@@ -76,12 +76,14 @@ int32_t rig_rank(const std::vector<ScreenConfig>& screens, std::size_t index)
     return rank;
 }
 
-void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, ResolvedRig& out)
+void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, ResolvedRig& out,
+                 double tracking_reach)
 {
-    if (out.solved && keys == out.keys && screens == out.screens)
+    if (out.solved && keys == out.keys && screens == out.screens && tracking_reach == out.tracking_reach)
         return;
     out.solved = true;
     out.keys = keys;
+    out.tracking_reach = tracking_reach;
     out.screens = screens;
     out.reported = false;
     out.on = false;
@@ -89,6 +91,10 @@ void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, 
     out.described = any_key(keys, screens);
     if (!out.described || screens.empty())
         return;
+    if (!keys.unusable.empty()) {
+        out.error = keys.unusable;  // said where the file was read
+        return;
+    }
     Rig rig;
     rig.eye_distance = keys.eye_distance.value_or(0.0);
     rig.eye_x = keys.eye_x.value_or(0.0);
@@ -103,7 +109,7 @@ void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, 
         out.error = solution.error;
         return;
     }
-    out.on = apply(solution, screens, out);
+    out.on = apply(solution, screens, tracking_reach, out);
 }
 
 float rig_screen_yaw(const ResolvedRig& rig, const std::vector<ScreenConfig>& screens, std::size_t index)
@@ -121,4 +127,11 @@ double covering_host_fov(const RigExtent& extent, int32_t width, int32_t height)
     // The host's view holds atan(tan(v / 2) * aspect) each side across, v / 2 up and down.
     double t = std::max(std::tan(half_across) * height / width, std::tan(half_up));
     return std::min(4.0 / 3.0 * 2.0 * std::atan(t) / radians_per_degree, widest_host_fov);
+}
+
+HeldView held_view(double host_fov, int32_t width, int32_t height)
+{
+    double half_v = 3.0 / 4.0 * host_fov / 2.0 * radians_per_degree;
+    double aspect = height > 0 ? double(width) / height : 1.0;
+    return {std::atan(std::tan(half_v) * aspect), half_v};
 }

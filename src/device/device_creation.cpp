@@ -8,6 +8,8 @@
 #include "device/config_report.h"
 #include "core/plugin_files.h"
 #include "device/device_detours.h"
+#include "device/run_report.h"
+#include "frame/head_tracking.h"
 #include "frame/live_file.h"
 #include "log/log.h"
 
@@ -61,6 +63,8 @@ void read_configuration(Session& s, int32_t width, int32_t height)
     note_config_read(s);
     s.saved_config = s.file.config;
     s.config = s.saved_config;
+    static_assert(int(LogDetail::debug) == int(LogLevel::debug) && int(LogDetail::error) == int(LogLevel::error));
+    set_log_level(LogLevel(int(s.config.log_level)));
     tell_loaded_file(s.file, width, height);
     s.frame.camera_changed();
 }
@@ -73,6 +77,7 @@ void ask_for_output(const Session& s, OutputAsk& ask, HWND window)
     resolve_screens(s.config, int32_t(ask.game.BackBufferWidth), int32_t(ask.game.BackBufferHeight), 0.0f,
                     s.frame.game_mode, ask.record->screens);
     ask.wide = output_parameters(ask.record->screens, ask.game, window);
+    log_resolved_screens(ask.record->screens);
     ask.hooks_missing = !s.hook_failure.empty();
     ask.refusal = s.hook_failure;
 }
@@ -144,8 +149,10 @@ void adopt_device(Session& s, const DeviceRequest& request, OutputAsk& ask, Crea
     s.device = std::move(ask.record);
     s.frame.window_placed = false;
     adopt_resources(s, ask, ask.refusal);
-    if (ask.refusal.empty())
+    if (ask.refusal.empty()) {
+        adopt_head_tracking(s, *s.device);
         return;
+    }
     s.device.reset();
     made.device->Release();
     made.device = nullptr;
@@ -197,6 +204,7 @@ HRESULT create_single_screen(Session& s, const DeviceRequest& request, HWND wind
     }
     note_hook_failure(s, hook_game_device(made.device), request.focus_window);
     s.device = std::make_unique<GameDevice>(made.device, window);
+    adopt_head_tracking(s, *s.device);  // no screens of ours: no rig, no tracking
     hand_back_single_screen(s, *s.device, params, ask);
     return made.result;
 }

@@ -1,6 +1,7 @@
 #include "device/device_detours.h"
 
 #include "device/device_creation.h"
+#include "device/run_report.h"
 #include "frame/matrix_rewrite.h"
 #include "frame/render_flow.h"
 #include "frame/session.h"
@@ -89,6 +90,13 @@ std::string hook_game_device(IDirect3DDevice9* created)
                               : "";
         return std::string(method) + " (" + MH_StatusToString(error.status) + ")" + why;
     }
+    // A saving only: without it the game's clears of its own targets reach the device.
+    try {
+        install_once(method_address(created, clear_slot), &hooked_clear, clear_hook);
+    } catch (const HookError& error) {
+        debug_log(std::string("IDirect3DDevice9::Clear not hooked (") + MH_StatusToString(error.status) +
+                  "): the game's clears of its own targets reach the device");
+    }
     return {};
 }
 
@@ -144,7 +152,11 @@ HRESULT WINAPI hooked_create_device(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE ty
     const D3DPRESENT_PARAMETERS original = *params;
     Creation made;
     HRESULT result = guarded(
-        "CreateDevice", [&] { return create_game_device(session(), request, window, caps, *params, made); },
+        "CreateDevice",
+        [&] {
+            log_device_request(d3d, adapter, *params);
+            return create_game_device(session(), request, window, caps, *params, made);
+        },
         [&] { return create_after_failure(session(), request, original, *params, made); });
     if (SUCCEEDED(result))
         *out_device = made.device;

@@ -10,7 +10,9 @@
 #include "core/game_mode.h"
 #include "frame/calibration.h"
 #include "frame/camera.h"
+#include "frame/head_tracking.h"
 #include "frame/live_file.h"
+#include "frame/scaled_quads.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"
 #include "hooks/threads.h"
@@ -23,8 +25,9 @@ constexpr DWORD clear_all = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCI
 
 void clear_bound_targets(IDirect3DDevice9* device)
 {
-    if (FAILED(device->Clear(0, nullptr, clear_all, 0, 1.0f, 0)))
-        debug_log("Failed to clear surface");
+    HRESULT result = device->Clear(0, nullptr, clear_all, 0, 1.0f, 0);
+    if (FAILED(result))
+        log_failed_d3d_once("Clear (a screen's targets)", result);
 }
 
 // Whatever styles the game gave its window, the client area must be exactly
@@ -64,6 +67,8 @@ bool prepare_frame(Session& s, GameDevice& game, HostGame& host_game)
     find_camera_block(s.camera_chain, s.host);
     if (host_game.inhibit != 0)
         return false;
+    // Before the cameras: a pose received by now moves this frame's.
+    update_head_tracking(s, game);
     if (draws_through_camera(frame.game_mode))
         update_projections(s, game, host_game);
     return true;
@@ -75,10 +80,12 @@ void select_screen(FrameState& frame, const GameDevice& game, int32_t index, boo
     if (target.surface == nullptr || target.depth_surface == nullptr)
         return;
     // SetRenderTarget resets the viewport to the whole target.
-    if (FAILED(game.device->SetRenderTarget(0, target.surface)))
-        debug_log("Failed to set render target");
-    if (FAILED(game.device->SetDepthStencilSurface(target.depth_surface)))
-        debug_log("Failed to set depth surface");
+    HRESULT result = game.device->SetRenderTarget(0, target.surface);
+    if (FAILED(result))
+        log_failed_d3d_once("SetRenderTarget (a screen's target)", result);
+    result = game.device->SetDepthStencilSurface(target.depth_surface);
+    if (FAILED(result))
+        log_failed_d3d_once("SetDepthStencilSurface (a screen's depth surface)", result);
     if (clear)
         clear_bound_targets(game.device);
     frame.current_screen = index;
@@ -108,13 +115,17 @@ bool render_screens(Session& s, GameDevice& game, void* host)
     bool draw = prepare_frame(s, game, host_game);
 
     frame.release_frame_references();  // a previous frame that never reached Present
-    if (FAILED(game.device->GetRenderTarget(0, &frame.saved_render_target))) {
+    HRESULT result = game.device->GetRenderTarget(0, &frame.saved_render_target);
+    if (FAILED(result)) {
         frame.saved_render_target = nullptr;
-        debug_log("Could not get render original target");
+        log_failed_d3d_once("GetRenderTarget (the game's own)", result);
     }
-    if (FAILED(game.device->GetDepthStencilSurface(&frame.saved_depth_surface))) {
+    result = game.device->GetDepthStencilSurface(&frame.saved_depth_surface);
+    if (FAILED(result) && result != D3DERR_NOTFOUND) {  // NOTFOUND: the game draws without one
         frame.saved_depth_surface = nullptr;
-        debug_log("Could not get render original depth stencil surface");
+        log_failed_d3d_once("GetDepthStencilSurface (the game's own)", result);
+    } else if (FAILED(result)) {
+        frame.saved_depth_surface = nullptr;
     }
     if (!draw)
         return true;  // an inhibited frame draws nothing
@@ -149,6 +160,30 @@ bool overlapping(const PixelRect& a, const PixelRect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// StretchRect refuses a rectangle outside its surface: a place that runs
+// past the output (a screen written beyond the others' widths, the output
+// being as wide as they add up to) is cut at the output's edge, its source
+// by the same fraction. False when nothing of it is inside.
+bool clip_to_output(RECT& source, RECT& dest, LONG width, LONG height)
+{
+    auto cut = [](LONG& s0, LONG& s1, LONG& d0, LONG& d1, LONG limit) {
+        int64_t span = int64_t(d1) - d0, from = int64_t(s1) - s0;
+        if (span <= 0)
+            return false;
+        if (d0 < 0) {
+            s0 += LONG(-int64_t(d0) * from / span);
+            d0 = 0;
+        }
+        if (d1 > limit) {
+            s1 -= LONG((int64_t(d1) - limit) * from / span);
+            d1 = limit;
+        }
+        return d0 < d1 && s0 < s1;
+    };
+    return cut(source.left, source.right, dest.left, dest.right, width) &&
+           cut(source.top, source.bottom, dest.top, dest.bottom, height);
+}
+
 // The output keeps its picture between frames (device/device_creation.h), so a
 // side screen that half rate left out is not copied again: its part still
 // holds its last picture. The centre is copied every frame: the host and
@@ -164,16 +199,27 @@ void compose(GameDevice& game, bool copy_all)
         for (std::size_t j = 0; j < i; ++j)
             copy_all = copy_all || overlapping(places[i], places[j]);  // a later copy covers an earlier one
     }
+    ScaledQuads quads(game);
     for (std::size_t i = 0; i < count; ++i) {
-        if (game.screen_targets[i].surface == nullptr || !(i == 0 || copy_all || game.output_stale[i]))
+        const ScreenTarget& target = game.screen_targets[i];
+        if (target.surface == nullptr || !(i == 0 || copy_all || game.output_stale[i]))
             continue;
         game.output_stale[i] = false;
         PixelRect from = source_rect(screens[i]);
         RECT source = {from.left, from.top, from.right, from.bottom};
         RECT dest = {places[i].left, places[i].top, places[i].right, places[i].bottom};
-        // A scaled target is stretched up, filtered, into the screen's place.
-        game.device->StretchRect(game.screen_targets[i].surface, &source, game.output_back_buffer, &dest,
-                                 scaled(screens[i]) ? D3DTEXF_LINEAR : D3DTEXF_NONE);
+        if (!clip_to_output(source, dest, LONG(game.screens.output_width), LONG(game.screens.output_height)))
+            continue;
+        if (target.texture != nullptr) {
+            quads.draw(target, source, dest, screens[i].scale_filter);
+            continue;
+        }
+        // A scaled target without a texture (the device made none) is stretched by the copy.
+        D3DTEXTUREFILTERTYPE filter = screens[i].scale_filter == ScaleFilter::point ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+        HRESULT result = game.device->StretchRect(target.surface, &source, game.output_back_buffer, &dest,
+                                                  scaled(screens[i]) ? filter : D3DTEXF_NONE);
+        if (FAILED(result))
+            log_failed_d3d_once("StretchRect (a screen into the composed picture)", result);
     }
 }
 
@@ -188,6 +234,29 @@ HRESULT present_down_the_chain(FrameState& frame, const GameDevice& game)
     HRESULT result = present_hook.trampoline(game.device, nullptr, nullptr, nullptr, nullptr);
     frame.in_present_chain = false;
     return result;
+}
+
+// The game's own targets, bound outside the passes, are never shown: the
+// passes draw into the screens' cleared targets, and what the game draws in
+// frames without passes stays there. A clear of them (its frame-start clear)
+// changes nothing anyone sees.
+bool clears_only_unshown_targets(IDirect3DDevice9* device, const GameDevice& game, DWORD flags)
+{
+    if (game.host_target.surface == nullptr)
+        return false;
+    IDirect3DSurface9* bound = nullptr;
+    if (FAILED(device->GetRenderTarget(0, &bound)) || bound == nullptr)
+        return false;
+    bound->Release();  // compared only
+    if (bound != game.host_target.surface)
+        return false;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) == 0)
+        return true;
+    IDirect3DSurface9* depth = nullptr;
+    if (FAILED(device->GetDepthStencilSurface(&depth)) || depth == nullptr)
+        return false;  // the device answers such a clear itself (it fails)
+    depth->Release();
+    return depth == game.host_target.depth_surface;
 }
 
 }  // namespace
@@ -249,10 +318,12 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
             IDirect3DSurface9* own_target = frame.saved_render_target ? frame.saved_render_target : game->host_target.surface;
             IDirect3DSurface9* own_depth =
                 frame.saved_depth_surface ? frame.saved_depth_surface : game->host_target.depth_surface;
-            if (FAILED(self->SetRenderTarget(0, own_target)))
-                debug_log("Failed to reset render target to original");
-            if (FAILED(self->SetDepthStencilSurface(own_depth)))
-                debug_log("Failed to reset depth stencil surface to original");
+            HRESULT given = self->SetRenderTarget(0, own_target);
+            if (FAILED(given))
+                log_failed_d3d_once("SetRenderTarget (the game's own again)", given);
+            given = self->SetDepthStencilSurface(own_depth);
+            if (FAILED(given))
+                log_failed_d3d_once("SetDepthStencilSurface (the game's own again)", given);
             frame.release_frame_references();
             return result;
         },
@@ -318,6 +389,23 @@ HRESULT WINAPI hooked_swap_chain_get_back_buffer(IDirect3DSwapChain9* self, UINT
                 return unhooked();
             implicit->Release();
             return implicit == self ? hand_out(centre, back_buffer) : unhooked();
+        },
+        unhooked);
+}
+
+HRESULT WINAPI hooked_clear(IDirect3DDevice9* self, DWORD rect_count, const D3DRECT* rects, DWORD flags,
+                            D3DCOLOR colour, float z, DWORD stencil)
+{
+    auto unhooked = [&] { return clear_hook.trampoline(self, rect_count, rects, flags, colour, z, stencil); };
+    return guarded(
+        "Clear",
+        [&] {
+            Session& s = session();
+            const GameDevice* game = s.game_device(self);
+            // The passes' own clears, and the host's inside them, go through untested.
+            if (game == nullptr || s.frame.in_screen_pass || !clears_only_unshown_targets(self, *game, flags))
+                return unhooked();
+            return D3D_OK;
         },
         unhooked);
 }

@@ -177,7 +177,7 @@ tests.figures_match_the_checker = async () => {
       if (i !== 0) assert.ok(row.mount.startsWith(m[8]), `${rig.name}: screen ${i} mount ${row.mount} vs ${m[8]}`);
       assert.equal(row.plane, m[9], `${rig.name}: screen ${i} plane`);
     });
-    const widened = /widened to in-game FOV (\S+) to hold/.exec(told.stdout)[1];
+    const widened = /widened to in-game FOV ([^,\s]+), which holds/.exec(told.stdout)[1];
     assert.equal(shown.widened, widened, `${rig.name}: widened FOV`);
     // The plain cameras at the page's in-game FOV, as check FILE --width ... tells them.
     const plain = run(checker, ["check", plainFile(rig), ...measurementArgs(rig), "--fov", String(rig.fov ?? 75)]);

@@ -394,6 +394,10 @@ SimhostResult run_simhost(const SimhostRun& run)
         copied = false;
         error = "cannot write Wraparc.toml";
     }
+    if (copied && !run.previous_log.empty() && !write_text(plugins + "\\Wraparc.log", run.previous_log)) {
+        copied = false;
+        error = "cannot write Wraparc.log";
+    }
     if (!copied) {
         result.bad_lines.push_back("harness: " + error);
         return result;
@@ -451,6 +455,8 @@ SimhostResult run_simhost(const SimhostRun& run)
     }
     read_bmp(dir + "\\simhost.bmp", result.image);
     read_text(plugins + "\\Wraparc.toml", result.config_after);
+    read_text(plugins + "\\Wraparc.log", result.log_file);
+    read_text(plugins + "\\Wraparc.log.1", result.log_file_kept);
     result.config_exists_after = GetFileAttributesA((plugins + "\\Wraparc.toml").c_str()) != INVALID_FILE_ATTRIBUTES;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((plugins + "\\*").c_str(), &found);

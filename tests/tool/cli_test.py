@@ -26,8 +26,9 @@ BROKEN = "[[screen]]\nprimary = true\nangle = [1,\n"
 
 
 def run(*args, tool=NATIVE):
-    result = subprocess.run([tool, *args], capture_output=True, text=True, timeout=60)
-    return result.returncode, result.stdout, result.stderr
+    command = ["wine", tool] if tool == EXE else [tool]
+    result = subprocess.run([*command, *args], capture_output=True, text=True, timeout=120)
+    return result.returncode, result.stdout.replace("\r\n", "\n"), result.stderr
 
 
 class Files(unittest.TestCase):
@@ -87,7 +88,7 @@ class ExitStatus(Files):
         self.assertEqual(code, 1, out)
         self.assertIn("calibration keys: toggle Alt+F5, next Ctrl+PageDown, previous Ctrl+PageUp, "
                       "increase Ctrl+Add, decrease Ctrl+Subtract, increase_coarse Ctrl+Shift+Add, "
-                      "decrease_coarse Ctrl+Shift+Subtract, save Ctrl+F11, undo Ctrl+F8\n", out)
+                      "decrease_coarse Ctrl+Shift+Subtract, save Ctrl+F11, undo Ctrl+F8, recentre Ctrl+F7\n", out)
         self.assertIn("warning: line 9: \"save\" = 'Ctrl+F13' names a key the plugin does not know; "
                       "the plugin uses Ctrl+F11", out)
         _, jout, _ = run("check", self.file("keys.toml", keys), "--json")
@@ -126,17 +127,19 @@ class Json(Files):
 
     def test_rendered_sizes_and_pixel_cost(self):
         text = ("[[screen]]\nprimary = true\n[[screen]]\nx = -1920\nrender_scale = 0.5\n"
-                "[[screen]]\nx = 1920\nrender_scale = 0.5\n")
+                "[[screen]]\nx = 1920\nrender_scale = 0.5\nscale_filter = \"point\"\n")
         code, out, _ = run("check", self.file("scaled.toml", text))
         self.assertEqual(code, 0, out)
         self.assertIn("rendered size of screen 0: 1920x1080 (render scale 1)\n", out)
         self.assertIn("rendered size of screen 1: 960x540 (render scale 0.5, stretched with linear filtering)\n", out)
+        self.assertIn("rendered size of screen 2: 960x540 (render scale 0.5, stretched with point filtering)\n", out)
         self.assertIn("pixels rendered per frame: 3110400 of 6220800 at full scale (50.0 %)\n", out)
         _, out, _ = run("check", self.file("scaled.toml", text), "--json")
         report = json.loads(out)
         self.assertEqual([s["rendered"] for s in report["screens"]],
                          [{"width": 1920, "height": 1080}, {"width": 960, "height": 540}, {"width": 960, "height": 540}])
         self.assertEqual(report["pixels"], {"rendered": 3110400, "full_scale": 6220800})
+        self.assertEqual([s["scale_filter"] for s in report["screens"]], ["linear", "linear", "point"])
 
     def test_unreadable_file(self):
         code, out, _ = run("check", os.path.join(self.dir, "none.toml"), "--json")
@@ -224,6 +227,76 @@ class Angle(Files):
 
 
 MONITORS = ["--width", "597", "--height", "335.8", "--bezel", "10", "--distance", "650"]
+
+
+# A player's own file: a byte-order mark, CRLF, comments, a key the plugin
+# does not know and a fourth screen.
+PLAYER_FILE = (b"\xef\xbb\xbf# my rig\r\nside_monitors_half_hz = false\r\ndriver = \"me\"\r\n\r\n[[screen]]\r\n"
+               b"primary = true\r\n[[screen]]\r\nx = -1920\r\n[[screen]]\r\nx = 1920\r\n"
+               b"[[screen]]\r\nx = 3840 # a fourth\r\n")
+
+
+class Backups(Files):
+    """--write never loses a file: each run keeps what was there under a
+    backup name no earlier backup holds, and says which."""
+
+    def bytes_file(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_two_writes_keep_the_players_file_and_the_first_written(self):
+        writes = {
+            "rig": (["rig", *MONITORS[:4], "--bezel", "10", "--distance", "650"],
+                    ["rig", *MONITORS[:4], "--bezel", "12", "--distance", "650"]),
+            "angle": (["angle", "--width", "600", "--bezel", "15", "--distance", "600"],
+                      ["angle", "--width", "600", "--bezel", "12", "--distance", "600"]),
+        }
+        for command, (first, second) in writes.items():
+            for tool in (NATIVE, EXE):
+                with self.subTest(command=command, tool=os.path.basename(tool)):
+                    path = self.bytes_file(command + os.path.basename(tool) + ".toml", PLAYER_FILE)
+                    code, out, err = run(*first, "--write", path, tool=tool)
+                    self.assertEqual(code, 0, err)
+                    self.assertIn(os.path.basename(path) + ".bak)", out)
+                    written = self.read(path)
+                    code, out, err = run(*second, "--write", path, tool=tool)
+                    self.assertEqual(code, 0, err)
+                    self.assertIn(".bak.1)", out)
+                    self.assertEqual(self.read(path + ".bak"), PLAYER_FILE, "the player's own, byte for byte")
+                    self.assertEqual(self.read(path + ".bak.1"), written, "the first run's file")
+                    self.assertNotEqual(self.read(path), written, "the second run's file")
+
+    def test_a_file_that_is_no_toml_is_left_alone_unless_forced(self):
+        notes = b"my notes: [[not toml\n"
+        for tool in (NATIVE, EXE):
+            with self.subTest(tool=os.path.basename(tool)):
+                path = self.bytes_file("notes" + os.path.basename(tool) + ".txt", notes)
+                code, out, err = run("rig", *MONITORS, "--write", path, tool=tool)
+                self.assertEqual(code, 2, out)
+                self.assertIn("does not load as TOML (line 1", err)
+                self.assertIn("--force", err)
+                self.assertEqual(self.read(path), notes)
+                self.assertFalse(os.path.exists(path + ".bak"))
+                code, out, err = run("rig", *MONITORS, "--write", path, "--force", tool=tool)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(self.read(path + ".bak"), notes)
+
+    def test_a_read_only_file_is_not_replaced(self):
+        path = self.bytes_file("read-only.toml", PLAYER_FILE)
+        os.chmod(path, 0o444)
+        code, out, err = run("rig", *MONITORS, "--write", path)
+        self.assertEqual(code, 2, out)
+        self.assertIn("is marked read-only: not replaced", err)
+        self.assertEqual(self.read(path), PLAYER_FILE)
+        self.assertFalse(os.path.exists(path + ".bak"))
+        os.chmod(path, 0o644)
+
 
 
 class Rig(Files):
