@@ -108,33 +108,34 @@ TEST(Overlay, CalledOncePerFrameOnTheGamesDeviceAndItsBoxShows)
 }
 
 // Every way such programs hook, injected at start (before the game's device:
-// the plugin's hook then lies over theirs) or while driving (after it: theirs
-// over the plugin's). Each is called once per frame, its box shows where the
-// README says, the screens stay right, and a Reset holds.
+// the plugin's hook then lies over theirs) or while driving (at frame 2:
+// theirs over the plugin's). Each is called once per frame, its box shows
+// where the README says, the screens stay right, and a Reset holds.
 TEST(Overlay, EveryHookKindAtStartAndWhileDriving)
 {
     struct Case {
         const char* hook;
-        const char* order;
+        const char* order;  // "before", or "driving"
         const char* draw;
         int box_left;  // 0: the composed picture's (leftmost monitor); 640: the centre screen's target
     } cases[] = {
         {"e9", "before", "device", 0},
-        {"e9", "after", "device", 640},
+        {"e9", "driving", "device", 640},
         {"ff25", "before", "device", 0},
-        {"ff25", "after", "device", 640},
+        {"ff25", "driving", "device", 640},
         {"hot_patch", "before", "device", 0},
         {"slot", "before", "device", 0},
-        {"slot", "after", "device", 640},
-        {"table", "after", "device", 640},
+        {"slot", "driving", "device", 640},
+        {"table", "driving", "device", 640},
         {"end_scene", "before", "device", 640},
-        {"end_scene", "after", "device", 640},
+        {"end_scene", "driving", "device", 640},
         {"swap_chain", "before", "device", 0},
-        {"swap_chain", "after", "device", 0},
+        {"swap_chain", "driving", "device", 0},
         // Through the swap chain's back buffer: the same as the device's at that moment.
         {"e9", "before", "swap_chain", 0},
-        {"e9", "after", "swap_chain", 640},
+        {"e9", "driving", "swap_chain", 640},
     };
+    constexpr int frames = 6, hooked_at = 2;
     std::vector<std::string> not_placed;
     for (const Case& c : cases) {
         std::string name = std::string(c.hook) + ", " + c.order + ", drawing into the " + c.draw + "'s back buffer";
@@ -142,8 +143,10 @@ TEST(Overlay, EveryHookKindAtStartAndWhileDriving)
         SimhostRun run;
         run.name = std::string("overlay-") + c.hook;
         run.config = three_screens_at(640);
-        run.statements = {"frames=6", "overlay=" + std::string(c.order), "overlay_hook=" + std::string(c.hook),
-                          "overlay_draw=" + std::string(c.draw), "@3:reset=held"};
+        bool driving = std::string(c.order) == "driving";
+        run.statements = {"frames=" + std::to_string(frames), "overlay_hook=" + std::string(c.hook),
+                          "overlay_draw=" + std::string(c.draw), "@3:reset=held",
+                          driving ? "@" + std::to_string(hooked_at) + ":hook_overlay=1" : "overlay=before"};
         SimhostResult r = run_simhost(run);
         const Json* counter = r.first("frame_counter");
         ASSERT_NE(counter, nullptr) << r.describe();
@@ -168,7 +171,7 @@ TEST(Overlay, EveryHookKindAtStartAndWhileDriving)
             not_placed.push_back(name + ": never called by this d3d9's Present");
             continue;
         }
-        EXPECT_EQ(calls, 6);
+        EXPECT_EQ(calls, driving ? frames - hooked_at : frames);
         expect_one_box_at(r.image, c.box_left);
         std::vector<std::string> covered;
         if (c.box_left == 640)

@@ -142,6 +142,11 @@ std::vector<WarningCase> cases()
          {{6, 1, "render_scale", "is a string, not a number; the plugin uses 1"}}},
         {"render scale on the centre", centre("render_scale = 0.5"),
          {{3, 0, "render_scale", "\"render_scale\" = 0.5: the centre screen is drawn at the game's resolution"}}},
+        {"scale filter point", with_side("scale_filter = 'Point'"), {}},
+        {"scale filter unknown", with_side("scale_filter = 'bicubic'"),
+         {{6, 1, "scale_filter", "\"scale_filter\" = 'bicubic' is neither \"linear\" nor \"point\"; the plugin uses \"linear\""}}},
+        {"scale filter a number", with_side("scale_filter = 1"),
+         {{6, 1, "scale_filter", "\"scale_filter\" = 1 is an integer, not a string; the plugin uses \"linear\""}}},
         {"render scales at the ends", with_side("render_scale = 0.25") + "[[screen]]\nx = 1920\nrender_scale = 1\n", {}},
 
         // Overlaps and gaps in the composed output.
