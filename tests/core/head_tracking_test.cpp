@@ -208,6 +208,15 @@ TEST(HeadTracker, SmoothingInTimeTimeoutEasesBackRecentre)
     EXPECT_EQ(step_tracker(tracker, keys, 4030 * ms), glm::dvec3(10, 0, 0)) << "measured from the new centre";
 }
 
+TEST(HeadTracker, TheOverlaysLineSaysTheEyeInWholeMillimetres)
+{
+    char text[48];
+    eye_offset_text({12.4, -3.6, 0.0}, text);
+    EXPECT_STREQ(text, "EYE X +12 Y -4 Z +0 MM");
+    eye_offset_text({1e9, -1e9, 300.0}, text);
+    EXPECT_STREQ(text, "EYE X +99999 Y -99999 Z +300 MM") << "never longer than its buffer";
+}
+
 // A 45-degree rig of 597 x 335.8 mm pictures, 10 mm frames, 650 mm to the eye.
 RigSolution worked()
 {

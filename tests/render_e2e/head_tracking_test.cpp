@@ -447,6 +447,24 @@ TEST(HeadTracking, TurnedOnInTheFileWhileTheGameRuns)
     EXPECT_EQ(count_lines(r, "listening for opentrack's poses"), 1);
 }
 
+TEST(HeadTracking, TheSocketClosesWithThePlugin)
+{
+    int port = free_port();
+    SimhostRun run;
+    run.name = "tracked_deleted";
+    run.config = config(port);
+    run.statements = {"frames=2", "tracker_port=" + std::to_string(port), pose({50, 0, 0}), "delete_plugin=1",
+                      "capture=0"};
+    SimhostResult r = run_simhost(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    const Json* deleted = r.first("plugin_deleted");
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ((*deleted)["stack_left"].as_int(), 0);
+    EXPECT_FALSE((*deleted)["tracker_port_free_before"].boolean) << "the plugin holds its port while it lives";
+    EXPECT_TRUE((*deleted)["tracker_port_free"].boolean) << "and gives it back when the game deletes it";
+    EXPECT_NEAR(eyes_per_frame(r)[1].x, 50, 0.01);
+}
+
 TEST(HeadTracking, WithoutARigTrackingIsOff)
 {
     int port = free_port();
