@@ -337,6 +337,17 @@ int main(int argc, char** argv)
     for (int frame = 0; frame < s.frames; ++frame)
         run_frame(frame);
     finish_outputs();
+    if (s.delete_plugin && host.plugin != nullptr) {
+        // MSVC's scalar deleting destructor, flags 1: destroy and free.
+        bool free_before = tracker_port_free(s.tracker_port);
+        uint32_t result = 0;
+        int left = call_thiscall_slot(host.plugin, plugin_slot_deleting_destructor, {1}, &result);
+        host.plugin = nullptr;
+        JsonLine deleted("plugin_deleted");
+        deleted.integer("stack_left", left).boolean("tracker_port_free_before", free_before)
+            .boolean("tracker_port_free", tracker_port_free(s.tracker_port));
+        emit(deleted);
+    }
 
     JsonLine end("end");
     end.integer("frames", s.frames);

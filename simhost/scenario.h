@@ -106,7 +106,9 @@ struct Scenario {
     int reference = 0;
     bool count_pixels = false;          // a "pixels" line per frame: what Clear, StretchRect and Present touched
     int tracker_port = 4242;            // where the head tracker's datagrams go, on 127.0.0.1
-    int tracker_lead_ms = 5;            // a wait after a frame's datagrams: they have arrived before its scene
+    int tracker_lead_ms = 20;           // a wait after a frame's datagrams: they have arrived before its scene
+    bool delete_plugin = false;         // at the end, delete the plugin object as a game unloading it does, then
+                                        // try to bind tracker_port itself ("plugin_deleted")
     std::string image = "simhost.png";
     std::string raw_image = "simhost.bmp";
     std::string observations = "simhost.jsonl";
