@@ -163,6 +163,9 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
     if (key == "check_states") return as_bool(s.check_states);
     if (key == "reference") return as_int(s.reference);
     if (key == "count_pixels") return as_bool(s.count_pixels);
+    if (key == "tracker_port") return as_int(s.tracker_port);
+    if (key == "tracker_lead_ms") return as_int(s.tracker_lead_ms);
+    if (key == "delete_plugin") return as_bool(s.delete_plugin);
     if (key == "driver_target_textures") return as_bool(s.driver_target_textures);
     if (key == "window_x") return as_int(s.window_x);
     if (key == "window_y") return as_int(s.window_y);
@@ -324,6 +327,30 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
     if (key == "foreground") {
         ok = value == "game" || value == "other";
         c.foreground = value;
+        return true;
+    }
+    if (key == "pose") {
+        std::vector<double> pose;
+        for (const std::string& item : split(value, ',')) {
+            float v = 0;
+            ok = ok && parse_float(item, v);
+            pose.push_back(double(std::strtod(item.c_str(), nullptr)));
+        }
+        ok = ok && (pose.size() == 3 || pose.size() == 6);
+        pose.resize(6, 0.0);
+        c.pose = pose;
+        return true;
+    }
+    if (key == "silence") return event_flag(c.silence);
+    if (key == "burst") {
+        ok = parse_int(value, c.burst) && c.burst >= 0;
+        return true;
+    }
+    if (key == "garbage") {
+        for (const std::string& item : split(value, ',')) {
+            ok = ok && (item == "short" || item == "long" || item == "nan" || item == "absurd");
+            c.garbage.push_back(item);
+        }
         return true;
     }
     return false;

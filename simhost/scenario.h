@@ -57,6 +57,15 @@ struct FrameChanges {
     };
     std::vector<FileEdit> file_edits;
     int sleep_ms = 0;                        // the frame starts this much later (the plugin looks at its file twice a second)
+    // A head tracker on loopback (tracker.h), at this frame's start, before its
+    // drawing: pose=x,y,z[,yaw,pitch,roll] (cm, degrees) is sent this frame
+    // and every later one, as a tracker streams, until another pose or
+    // silence=1; burst=N sends N decoy poses (50 cm left) before it; garbage=
+    // short,long,nan,absurd sends one such datagram each.
+    std::optional<std::vector<double>> pose;
+    bool silence = false;
+    int burst = 0;
+    std::vector<std::string> garbage;
 };
 
 struct Scenario {
@@ -97,6 +106,10 @@ struct Scenario {
     // the resolution; 0: the game of one screen that the plugin widens.
     int reference = 0;
     bool count_pixels = false;          // a "pixels" line per frame: what Clear, StretchRect and Present touched
+    int tracker_port = 4242;            // where the head tracker's datagrams go, on 127.0.0.1
+    int tracker_lead_ms = 20;           // a wait after a frame's datagrams: they have arrived before its scene
+    bool delete_plugin = false;         // at the end, delete the plugin object as a game unloading it does, then
+                                        // try to bind tracker_port itself ("plugin_deleted")
     std::string image = "simhost.png";
     std::string raw_image = "simhost.bmp";
     std::string observations = "simhost.jsonl";

@@ -178,6 +178,7 @@ std::string report_text(const CheckReport& r)
         out += std::string(i == 0 ? " " : ", ") + std::string(action_name(CalibrationAction(i))) + " " +
                binding_text(r.config.calibration.keys[i]);
     out += "\n";
+    out += head_tracking_text(r);
     for (const Warning& w : r.warnings)
         out += warning_line(w) + "\n";
     if (r.status != CheckStatus::unusable)
@@ -244,6 +245,7 @@ std::string report_json(const CheckReport& r)
                json_string(binding_text(r.config.calibration.keys[i]));
     out += "},\n";
     out += rig_json(r);
+    out += head_tracking_json(r);
     out += "  \"warnings\": [";
     for (std::size_t i = 0; i < r.warnings.size(); ++i) {
         const Warning& w = r.warnings[i];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/calibration_keys.h"
+#include "core/head_tracking.h"
 
 // A screen's monitor, measured, for a rig (rig_screens.h): all optional.
 struct MonitorKeys {
@@ -68,6 +69,7 @@ struct Config {
     bool side_monitors_half_hz_btb_only = true;
     RigKeys rig{};  // the eye's place, for a rig
     CalibrationKeys calibration{};  // the [calibration] table's keys, defaults where it names none
+    HeadTrackingKeys head_tracking{};  // the [head_tracking] table
     LogDetail log_level = LogDetail::info;  // [log] level
 
     friend bool operator==(const Config&, const Config&) = default;

@@ -9,8 +9,10 @@
 #include "core/plugin_files.h"
 #include "device/device_detours.h"
 #include "device/run_report.h"
+#include "frame/head_tracking.h"
 #include "frame/live_file.h"
 #include "log/log.h"
+#include "log/player_messages.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ void note_hook_failure(Session& s, const std::string& failure, HWND owner)
     s.hook_failure = failure;
     std::string text = "Could not hook " + failure + ".\nThe game runs on one screen.";
     debug_log(text);
-    MessageBoxA(owner, text.c_str(), "Hooking failed", MB_OK);
+    tell_player("Hooking failed", text, owner);
 }
 
 // Ask, for a new device.
@@ -148,8 +150,10 @@ void adopt_device(Session& s, const DeviceRequest& request, OutputAsk& ask, Crea
     s.device = std::move(ask.record);
     s.frame.window_placed = false;
     adopt_resources(s, ask, ask.refusal);
-    if (ask.refusal.empty())
+    if (ask.refusal.empty()) {
+        adopt_head_tracking(s, *s.device);
         return;
+    }
     s.device.reset();
     made.device->Release();
     made.device = nullptr;
@@ -201,6 +205,7 @@ HRESULT create_single_screen(Session& s, const DeviceRequest& request, HWND wind
     }
     note_hook_failure(s, hook_game_device(made.device), request.focus_window);
     s.device = std::make_unique<GameDevice>(made.device, window);
+    adopt_head_tracking(s, *s.device);  // no screens of ours: no rig, no tracking
     hand_back_single_screen(s, *s.device, params, ask);
     return made.result;
 }

@@ -88,7 +88,7 @@ class ExitStatus(Files):
         self.assertEqual(code, 1, out)
         self.assertIn("calibration keys: toggle Alt+F5, next Ctrl+PageDown, previous Ctrl+PageUp, "
                       "increase Ctrl+Add, decrease Ctrl+Subtract, increase_coarse Ctrl+Shift+Add, "
-                      "decrease_coarse Ctrl+Shift+Subtract, save Ctrl+F11, undo Ctrl+F8\n", out)
+                      "decrease_coarse Ctrl+Shift+Subtract, save Ctrl+F11, undo Ctrl+F8, recentre Ctrl+F7\n", out)
         self.assertIn("warning: line 9: \"save\" = 'Ctrl+F13' names a key the plugin does not know; "
                       "the plugin uses Ctrl+F11", out)
         _, jout, _ = run("check", self.file("keys.toml", keys), "--json")
