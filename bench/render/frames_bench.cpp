@@ -55,15 +55,17 @@ struct Setup {
     bool plugin;
     bool half_rate;
     double side_scale;
-    bool overlay = false;  // the alignment overlay shown from frame 1 on
+    bool overlay = false;              // the alignment overlay shown from frame 1 on
+    const char* filter = "linear";     // the scaled sides' scale_filter
 };
 
-enum SetupIndex { reference_setup, plugin_setup, half_setup, scaled_setup, overlay_setup };
+enum SetupIndex { reference_setup, plugin_setup, half_setup, scaled_setup, point_setup, overlay_setup };
 const Setup setups[] = {
     {"native triple-screen game (reference)", false, false, 1.0},
     {"plugin, 3 screens", true, false, 1.0},
     {"plugin, 3 screens, side screens at half rate", true, true, 1.0},
     {"plugin, 3 screens, side screens at render_scale 0.5", true, false, 0.5},
+    {"plugin, 3 screens, sides at 0.5, point filter", true, false, 0.5, false, "point"},
     {"plugin, 3 screens, alignment overlay on", true, false, 1.0, true},
 };
 constexpr int setup_count = int(std::size(setups));
@@ -78,7 +80,9 @@ double median(std::vector<double> v)
 
 std::string config(const Setup& s)
 {
-    std::string side = s.side_scale != 1.0 ? "render_scale = " + std::to_string(s.side_scale) + "\n" : "";
+    std::string side = s.side_scale != 1.0 ? "render_scale = " + std::to_string(s.side_scale) +
+                                                 "\nscale_filter = \"" + s.filter + "\"\n"
+                                           : "";
     return std::string("side_monitors_half_hz = ") + (s.half_rate ? "true" : "false") +
            "\nside_monitors_half_hz_btb_only = false\n[[screen]]\nprimary = true\nx = 640\n[[screen]]\nx = 0\n" +
            side + "[[screen]]\nx = 1280\n" + side;
@@ -220,10 +224,11 @@ void print_table(const char* title, const std::vector<Round>& rounds)
             row[w] = ratio(rounds, numerator, denominator, w);
         print_spread_row(name, row, "  ");
     };
-    Spread plugin[weight_count], half[weight_count], scaled[weight_count], overlay[weight_count];
+    Spread plugin[weight_count], half[weight_count], scaled[weight_count], point[weight_count], overlay[weight_count];
     ratio_row("plugin / reference", plugin_setup, reference_setup, plugin);
     ratio_row("half rate / full", half_setup, plugin_setup, half);
     ratio_row("sides at render_scale 0.5 / full", scaled_setup, plugin_setup, scaled);
+    ratio_row("sides at 0.5, point filter / full", point_setup, plugin_setup, point);
     ratio_row("alignment overlay on / off", overlay_setup, plugin_setup, overlay);
     const int heavy = weights[heaviest];
     std::printf("  targets (medians of the rounds' ratios):\n");
