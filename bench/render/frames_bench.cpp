@@ -50,6 +50,7 @@ struct Setup {
     bool half_rate;
     double side_scale;
     bool overlay = false;  // the alignment overlay shown from frame 1 on
+    int screens = 3;
 };
 
 const Setup setups[] = {
@@ -58,6 +59,8 @@ const Setup setups[] = {
     {"plugin, 3 screens, side screens at half rate", true, true, 1.0},
     {"plugin, 3 screens, side screens at render_scale 0.5", true, false, 0.5},
     {"plugin, 3 screens, alignment overlay on", true, false, 1.0, true},
+    {"native five-screen game (reference)", false, false, 1.0, false, 5},
+    {"plugin, 5 screens", true, false, 1.0, false, 5},
 };
 constexpr int setup_count = int(std::size(setups));
 constexpr int weight_count = int(std::size(weights));
@@ -71,9 +74,15 @@ double median(std::vector<double> v)
 std::string config(const Setup& s)
 {
     std::string side = s.side_scale != 1.0 ? "render_scale = " + std::to_string(s.side_scale) + "\n" : "";
-    return std::string("side_monitors_half_hz = ") + (s.half_rate ? "true" : "false") +
-           "\nside_monitors_half_hz_btb_only = false\n[[screen]]\nprimary = true\nx = 640\n[[screen]]\nx = 0\n" +
-           side + "[[screen]]\nx = 1280\n" + side;
+    // Left to right: screen 3, 1, the centre, 2, 4.
+    int left = s.screens == 5 ? width : 0;
+    std::string text = std::string("side_monitors_half_hz = ") + (s.half_rate ? "true" : "false") +
+                       "\nside_monitors_half_hz_btb_only = false\n[[screen]]\nprimary = true\nx = " +
+                       std::to_string(left + width) + "\n[[screen]]\nx = " + std::to_string(left) + "\n" + side +
+                       "[[screen]]\nx = " + std::to_string(left + 2 * width) + "\n" + side;
+    if (s.screens == 5)
+        text += "[[screen]]\nx = 0\n" + side + "[[screen]]\nx = " + std::to_string(4 * width) + "\n" + side;
+    return text;
 }
 
 SimhostRun run_for(const Setup& s, int weight, int frame_count)
@@ -87,7 +96,7 @@ SimhostRun run_for(const Setup& s, int weight, int frame_count)
                       "scene_weight=" + std::to_string(weight)};
     if (!s.plugin) {
         run.statements.push_back("plugin=0");
-        run.statements.push_back("reference=3");
+        run.statements.push_back("reference=" + std::to_string(s.screens));
     }
     if (s.overlay)
         run.statements.push_back("@1:tap=ctrl+f9");
@@ -174,8 +183,16 @@ void print_table(const char* title, const double (&ms)[setup_count][weight_count
     std::printf("  %s\n  %-52s", verdict(scaled_at_7 <= 0.60), "alignment overlay on / off");
     for (int w = 0; w < weight_count; ++w)
         std::printf(" %9.3f", ms[4][w] / ms[1][w]);
+    std::printf("\n  %-52s", "plugin / reference, 5 screens");
+    for (int w = 0; w < weight_count; ++w)
+        std::printf(" %9.3f", ms[6][w] / ms[5][w]);
     std::printf("\n");
     Fit reference = fit(ms[0]), plugin = fit(ms[1]), half = fit(ms[2]), scaled = fit(ms[3]);
+    Fit reference5 = fit(ms[5]), plugin5 = fit(ms[6]);
+    std::printf("  5 screens: per weight %.3f ms (reference), %.3f ms (plugin): slope ratio %.4f (per pass %.3f "
+                "against %.3f); fixed part %.3f ms against %.3f\n",
+                reference5.slope, plugin5.slope, plugin5.slope / reference5.slope, plugin5.slope / 5,
+                reference5.slope / 5, plugin5.fixed, reference5.fixed);
     double call = reference.slope / 3;  // one scene call of weight 1 on one screen
     std::printf("  fit over the weights: per weight %.3f ms (reference), %.3f ms (plugin): slope ratio %.4f;\n"
                 "    half rate %.3f ms (%.3f of the plugin's), sides at 0.5 %.3f ms (%.3f)\n",
@@ -208,7 +225,7 @@ void frame_costs()
             by_median[i][w] = median(medians[i][w]);
             by_low[i][w] = median(lows[i][w]);
         }
-    std::printf("Frame time, three %dx%d screens (%d frames, %d warm-up; median of %d interleaved rounds; "
+    std::printf("Frame time, three (and five) %dx%d screens (%d frames, %d warm-up; median of %d interleaved rounds; "
                 "LP_NUM_THREADS=%s)\n",
                 width, height, frames, warm_up, rounds, threads != nullptr ? threads : "unset");
     print_table("each run's median frame:", by_median);
@@ -218,8 +235,8 @@ void frame_costs()
 // The pixels of one frame, medians over the frames after the first.
 void pixel_counts()
 {
-    const double screens = 3.0 * width * height;
-    std::printf("Pixels touched per frame (counted on the device), against the screens' %.0f pixels\n", screens);
+    std::printf("Pixels touched per frame (counted on the device), against the screens' own pixels (%d each)\n",
+                width * height);
     std::printf("  %-52s %9s %9s %9s %9s %9s\n", "", "cleared", "(depth)", "copied", "presented", "total");
     for (const Setup& s : setups) {
         SimhostRun run = run_for(s, 1, 8);
@@ -238,6 +255,7 @@ void pixel_counts()
                 presented.push_back(f["presented"].number);
             }
         double c = median(colour), d = median(depth), k = median(copied), p = median(presented);
+        const double screens = double(s.screens) * width * height;
         std::printf("  %-52s %9.3f %9.3f %9.3f %9.3f %9.3f\n", s.name, c / screens, d / screens, k / screens,
                     p / screens, (c + d + k + p) / screens);
     }
