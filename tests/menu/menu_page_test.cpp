@@ -174,6 +174,8 @@ TEST_F(MenuPage, FirstPageShowsTheDefaults)
     EXPECT_EQ(first_page.help_lines(), (std::vector<std::string>{
                                            "For better performance it is recommended to enable this setting",
                                            "at least for BTB stages.",
+                                           "The left and the right side monitors take turns: each is drawn "
+                                           "every second frame.",
                                        }));
     for (const GameCall& call : first_page.calls)
         EXPECT_NE(call.op, "unexpected");
