@@ -42,7 +42,7 @@ needs=(
   "zip: zip"
   "unzip: unzip"
   # The rig planner: the core compiled to WebAssembly, its page tested in a
-  # headless browser driven from node (puppeteer-core, from npm below).
+  # headless browser driven from node (puppeteer-core: install-node-packages.sh).
   "emscripten: emcc em++ emcmake"
   "node-acorn: /usr/share/nodejs/acorn/package.json"  # emscripten's JavaScript optimiser
   "nodejs: node"
@@ -55,26 +55,6 @@ there() {
     /*) compgen -G "$1" >/dev/null ;;
     *) command -v "$1" >/dev/null ;;
   esac
-}
-
-# puppeteer-core for the planner's tests, at the version and with the
-# dependencies tests/planner/package-lock.json pins, into the build folder;
-# no browser is downloaded (the tests drive Debian's chromium). Once there,
-# nothing is fetched again.
-node_packages() {
-  local dir=$BUILD/planner-test lock=tests/planner/package-lock.json
-  if [ -f "$dir/node_modules/puppeteer-core/package.json" ] && cmp -s "$lock" "$dir/package-lock.json"; then
-    return 0
-  fi
-  mkdir -p "$dir"
-  cp tests/planner/package.json "$lock" "$dir/"
-  echo "install-deps: installing puppeteer-core from npm into $dir"
-  if ! (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund) >"$dir/npm.log" 2>&1; then
-    tail -20 "$dir/npm.log" >&2
-    rm -f "$dir/package-lock.json"  # tried again next time
-    echo "install-deps: npm could not install puppeteer-core (log: $dir/npm.log)" >&2
-    exit 1
-  fi
 }
 
 install=()
@@ -91,7 +71,6 @@ for entry in "${needs[@]}"; do
   done
 done
 if [ ${#install[@]} -eq 0 ]; then
-  node_packages
   echo "install-deps: all packages present"
   exit 0
 fi
@@ -121,5 +100,4 @@ for entry in "${needs[@]}"; do
     there "$item" || { echo "install-deps: $item is still missing after installing ${entry%%: *}" >&2; exit 1; }
   done
 done
-node_packages
 echo "install-deps: done"

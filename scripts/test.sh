@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 : "${BUILD:=build}"
 jobs=${TEST_JOBS:-4}
 source scripts/wine-env.sh
+scripts/install-node-packages.sh
 echo "test: running the suite under Wine (build folder $BUILD, $jobs prefixes)"
 wine_temp_cleared
 # A prefix for each test running at once: ctest hands them out as the

@@ -42,11 +42,30 @@ HRESULT WINAPI limited_reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* p)
     return real_reset(device, p);
 }
 
-}  // namespace
+using CreateRenderTargetFn = HRESULT(WINAPI*)(IDirect3DDevice9*, UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD,
+                                              BOOL, IDirect3DSurface9**, HANDLE*);
+CreateRenderTargetFn real_create_render_target = nullptr;
+int refused_render_target = 0;
+int render_targets_asked = 0;
 
-bool install_driver_limit(UINT max_width)
+HRESULT WINAPI refusing_create_render_target(IDirect3DDevice9* device, UINT width, UINT height, D3DFORMAT format,
+                                             D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL lockable,
+                                             IDirect3DSurface9** surface, HANDLE* shared)
 {
-    limit = max_width;
+    if (++render_targets_asked == refused_render_target) {
+        JsonLine line("driver_refused");
+        line.integer("frame", observed_frame()).text("call", "CreateRenderTarget").integer("width", width);
+        emit(line);
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    return real_create_render_target(device, width, height, format, multisample, quality, lockable, surface, shared);
+}
+
+// Puts our entries into the shared method tables through a throwaway device of
+// our own, before any plugin is there to read them.
+template <typename Install>
+bool patch_driver_tables(Install install)
+{
     using Direct3DCreate9Fn = IDirect3D9*(WINAPI*)(UINT);
     auto create9 = reinterpret_cast<Direct3DCreate9Fn>(GetProcAddress(GetModuleHandleA("d3d9.dll"), "Direct3DCreate9"));
     IDirect3D9* d3d = create9 != nullptr ? create9(D3D_SDK_VERSION) : nullptr;
@@ -63,14 +82,38 @@ bool install_driver_limit(UINT max_width)
     IDirect3DDevice9* device = nullptr;
     bool ok = SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                           D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device)) &&
-              replace_vtable_slot(d3d, create_device_slot, &limited_create_device, real_create_device) &&
-              replace_vtable_slot(device, reset_slot, &limited_reset, real_reset);
+              install(d3d, device);
     if (device != nullptr)
         device->Release();
     d3d->Release();
     DestroyWindow(window);
+    return ok;
+}
+
+}  // namespace
+
+bool install_driver_limit(UINT max_width)
+{
+    limit = max_width;
+    bool ok = patch_driver_tables([](IDirect3D9* d3d, IDirect3DDevice9* device) {
+        return replace_vtable_slot(d3d, create_device_slot, &limited_create_device, real_create_device) &&
+               replace_vtable_slot(device, reset_slot, &limited_reset, real_reset);
+    });
     JsonLine line("driver_limit");
     line.integer("max_width", max_width).boolean("installed", ok);
+    emit(line);
+    return ok;
+}
+
+bool install_render_target_refusal(int nth)
+{
+    refused_render_target = nth;
+    bool ok = patch_driver_tables([](IDirect3D9*, IDirect3DDevice9* device) {
+        return replace_vtable_slot(device, create_render_target_slot, &refusing_create_render_target,
+                                   real_create_render_target);
+    });
+    JsonLine line("render_target_refusal");
+    line.integer("nth", nth).boolean("installed", ok);
     emit(line);
     return ok;
 }

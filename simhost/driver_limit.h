@@ -8,3 +8,7 @@
 #include <windows.h>
 
 bool install_driver_limit(UINT max_width);
+
+// The same driver refusing one CreateRenderTarget, the nth (from 1) on any
+// device: D3DERR_OUTOFVIDEOMEMORY, one "driver_refused" line.
+bool install_render_target_refusal(int nth);

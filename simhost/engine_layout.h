@@ -11,6 +11,9 @@ inline constexpr uint32_t engine_probe_rva = 0x67254;
 // mov eax, 1; ret. A caller that loads eax with 2 first sees 2 come back while
 // the first five bytes are NOPs.
 inline constexpr uint8_t engine_probe_code[6] = {0xB8, 0x01, 0x00, 0x00, 0x00, 0xC3};
+// Another build's code for the same: mov eax, 1 in its six-byte form; ret.
+// Five NOPs over it would cut the mov in two, so a plugin must refuse them.
+inline constexpr uint8_t engine_other_build_code[7] = {0xC7, 0xC0, 0x01, 0x00, 0x00, 0x00, 0xC3};
 inline constexpr int probe_result_intact = 1;
 inline constexpr int probe_result_patched = 2;
 

@@ -145,19 +145,33 @@ bool hook_ff25(uint8_t* entry, const void* detour, CounterRequest* request)
     return write_code(entry, patch, sizeof patch) || refuse(request, "cannot write the entry");
 }
 
-bool hook_hot_patch(uint8_t* entry, const void* detour, CounterRequest* request)
+// Windows' hot-patch point: MOV EDI,EDI at the entry, `room` bytes of padding above.
+bool hot_patchable(const uint8_t* entry, int room)
 {
-    uint8_t* above = entry - e9_size;
     bool padding = true;
-    for (int i = 0; i < e9_size; ++i)
-        padding = padding && (above[i] == 0xCC || above[i] == 0x90);
-    if (entry[0] != 0x8B || entry[1] != 0xFF || !padding)
+    for (int i = 1; i <= room; ++i)
+        padding = padding && (entry[-i] == 0xCC || entry[-i] == 0x90);
+    return entry[0] == 0x8B && entry[1] == 0xFF && padding;
+}
+
+// The jump (or push-and-return) above, then a short jump back to it over the MOV EDI,EDI.
+bool hook_hot_patch(uint8_t* entry, const void* detour, bool push_ret, CounterRequest* request)
+{
+    const int room = push_ret ? e9_size + 1 : e9_size;
+    if (!hot_patchable(entry, room))
         return refuse(request, "not hot-patchable (no MOV EDI,EDI with padding above)");
+    uint8_t* above = entry - room;
+    uint8_t code[e9_size + 1];
+    if (push_ret) {
+        code[0] = 0x68;
+        std::memcpy(code + 1, &detour, 4);
+        code[e9_size] = 0xC3;
+    } else {
+        put_jump(code, above, detour);
+    }
     call_on = entry + 2;
-    uint8_t jump[e9_size];
-    put_jump(jump, above, detour);
-    const uint8_t short_jump[2] = {0xEB, 0xF9};
-    if (!write_code(above, jump, sizeof jump) || !write_code(entry, short_jump, sizeof short_jump))
+    const uint8_t short_jump[2] = {0xEB, uint8_t(-(room + 2))};
+    if (!write_code(above, code, size_t(room)) || !write_code(entry, short_jump, sizeof short_jump))
         return refuse(request, "cannot write the entry");
     return true;
 }
@@ -246,7 +260,9 @@ extern "C" __declspec(dllexport) int __cdecl frame_counter_hook(CounterRequest* 
     case counter_ff25:
         return hook_ff25(present, detour, request);
     case counter_hot_patch:
-        return hook_hot_patch(present, detour, request);
+        return hook_hot_patch(present, detour, false, request);
+    case counter_hot_patch_push:
+        return hook_hot_patch(present, detour, true, request);
     case counter_slot:
         return write_slot(found.method_table, present_slot, detour, request);
     case counter_table:

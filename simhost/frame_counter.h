@@ -35,6 +35,8 @@ enum CounterHook : int {
     counter_table,       // the game's device given a copy of the method table (needs the device)
     counter_swap_chain,  // E9 over IDirect3DSwapChain9::Present
     counter_end_scene,   // E9 over EndScene
+    counter_hot_patch_push,  // push detour; ret in the six bytes above, EB F8 over MOV EDI,EDI
+                             // (a short jump to code, which the plugin's engine refuses)
 };
 
 // Which back buffer it draws its box into.

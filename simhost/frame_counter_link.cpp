@@ -31,7 +31,8 @@ bool load_module()
 }
 
 // The scenario's names for the counter's hook kinds and back buffers.
-const char* const hook_names[] = {"e9", "ff25", "hot_patch", "slot", "table", "swap_chain", "end_scene"};
+const char* const hook_names[] = {"e9",    "ff25",       "hot_patch", "slot",
+                                   "table", "swap_chain", "end_scene", "hot_patch_push"};
 const char* const draw_names[] = {"device", "swap_chain"};
 
 int index_of(const char* const* names, size_t count, const std::string& name)

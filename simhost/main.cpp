@@ -153,6 +153,8 @@ void run_frame(int frame)
     run_device_events(changes);
     if (changes.throwaway && !run_throwaway())
         fail(exit_sibling, "FrameCounter.dll could not make its throwaway device");
+    if (changes.hook_overlay && !hook_frame_counter("while driving"))
+        fail(exit_sibling, "FrameCounter.dll could not hook");
     keyboard_begin_frame();
     apply_keyboard(changes);
     pump_messages();
@@ -273,8 +275,12 @@ int main(int argc, char** argv)
         fail(exit_direct3d, "cannot load d3d9.dll");
     if (s.driver_max_width > 0 && !install_driver_limit(s.driver_max_width))
         fail(exit_direct3d, "cannot install the driver limit");
+    if (s.refuse_render_target > 0 && !install_render_target_refusal(s.refuse_render_target))
+        fail(exit_direct3d, "cannot install the render-target refusal");
     if (s.hedgehog && !load_engine_module())
         fail(exit_sibling, "HedgeHog3D.dll missing or its code bytes are not at RVA 0x67254");
+    if (s.hedgehog && s.engine_other_code && !use_other_engine_build())
+        fail(exit_sibling, "cannot write another build's code into HedgeHog3D.dll");
     if (s.rbr_rx && !load_rx_module())
         fail(exit_sibling, "Plugins\\rbr_rx.dll missing or its cells are not in place");
     apply_changes(s.frame_changes[0]);  // the BTB byte, now that rbr_rx is there

@@ -132,6 +132,19 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
     if (key == "msaa") return as_int(s.msaa);
     if (key == "plugin") return as_bool(s.plugin);
     if (key == "hedgehog") return as_bool(s.hedgehog);
+    if (key == "refuse_render_target") {
+        ok = parse_int(value, s.refuse_render_target) && s.refuse_render_target > 0;
+        return true;
+    }
+    if (key == "refused_shader") {
+        ok = parse_int(value, s.refused_shader) && s.refused_shader >= 0 && s.refused_shader < 41;
+        return true;
+    }
+    if (key == "engine_code") {
+        ok = value == "known" || value == "other";
+        s.engine_other_code = value == "other";
+        return true;
+    }
     if (key == "rbr_rx") return as_bool(s.rbr_rx);
     if (key == "fpu_preserve") return as_bool(s.fpu_preserve);
     if (key == "bad_device") return as_bool(s.bad_device);
@@ -190,7 +203,7 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
     }
     if (key == "overlay_hook") {
         ok = value == "e9" || value == "ff25" || value == "hot_patch" || value == "slot" || value == "table" ||
-             value == "swap_chain" || value == "end_scene";
+             value == "swap_chain" || value == "end_scene" || value == "hot_patch_push";
         s.overlay_hook = value;
         return true;
     }
@@ -259,6 +272,7 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
     }
     if (key == "recreate_device") return event_flag(c.recreate_device);
     if (key == "throwaway") return event_flag(c.throwaway);
+    if (key == "hook_overlay") return event_flag(c.hook_overlay);
     if (key == "skip_scene") return event_flag(c.skip_scene);
     if (key == "config_file") {
         ok = value == "delete" || value == "directory" || value == "hold" || value == "readonly" ||

@@ -45,6 +45,7 @@ struct FrameChanges {
     std::string reset_fresh;                 // WxH: fresh parameters of that size; window: 0x0, the window's
     bool recreate_device = false;            // release the device, create a new one
     bool throwaway = false;                  // FrameCounter.dll makes and releases a device of its own
+    bool hook_overlay = false;               // FrameCounter.dll hooks now (overlay_hook's way), while driving
     bool skip_scene = false;                 // no scene-render call this frame
     std::string config_file;                 // delete, directory, hold (open, read sharing only), readonly,
                                              // writable, break (a line no TOML reader takes): done to Plugins\Wraparc.toml
@@ -68,13 +69,17 @@ struct Scenario {
     unsigned interval = 0x80000000u; // PresentationInterval: immediate, default (0), one, two
     bool framed_window = false;      // WS_OVERLAPPEDWINDOW, client area of the game's size
     unsigned driver_max_width = 0;   // a driver refusing CreateDevice and Reset wider than this (0: none)
+    int refuse_render_target = 0;    // the driver answers the Nth CreateRenderTarget (from 1) with OUTOFVIDEOMEMORY
     std::string overlay = "none";    // FrameCounter.dll hooks Present: before the game's device, or after it
-    std::string overlay_hook = "e9"; // how: e9, ff25, hot_patch, slot, table, swap_chain, end_scene (frame_counter.h)
+    std::string overlay_hook = "e9"; // how: e9, ff25, hot_patch, slot, table, swap_chain, end_scene,
+                                     // hot_patch_push (frame_counter.h)
     std::string overlay_draw = "device";  // its box into device->GetBackBuffer, or swap_chain: GetSwapChain(0)'s
     bool fpu_preserve = false;       // the game creates its device without D3DCREATE_FPU_PRESERVE
     bool bad_device = false;         // ask for an adapter that does not exist, so CreateDevice fails
     bool plugin = true;
     bool hedgehog = true;
+    int refused_shader = -1;         // before making shader N, one CreateVertexShader the device refuses (bad code)
+    bool engine_other_code = false;  // engine_code=other: HedgeHog3D.dll of another build (other bytes at the patch site)
     bool rbr_rx = false;
     int window_x = 0;
     int window_y = 0;

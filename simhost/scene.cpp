@@ -223,6 +223,17 @@ bool create_scene_resources()
 {
     std::vector<uint32_t> plain = plain_shader_tokens(), fog = fog_shader_tokens();
     for (int i = 0; i < host_vertex_shader_count; ++i) {
+        if (i == host.scenario.refused_shader) {
+            // A vs_2_0 version token, then no instruction and no end token: no shader.
+            const DWORD bad[] = {0xFFFE0200, 0x7FFFFFFF};
+            IDirect3DVertexShader9* none = nullptr;
+            HRESULT refused = host.device->CreateVertexShader(bad, &none);
+            JsonLine line("vertex_shader_refused");
+            line.integer("before", i).hex("result", static_cast<uint32_t>(refused)).hex("shader", u32(none));
+            emit(line);
+            if (SUCCEEDED(refused) && none != nullptr)
+                none->Release();
+        }
         const std::vector<uint32_t>& code = i == fog_shader_index ? fog : plain;
         HRESULT hr = host.device->CreateVertexShader(reinterpret_cast<const DWORD*>(code.data()), &shaders[i]);
         JsonLine line("vertex_shader");

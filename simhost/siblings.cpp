@@ -38,6 +38,21 @@ bool load_engine_module()
     return in_place;
 }
 
+bool use_other_engine_build()
+{
+    auto* site = reinterpret_cast<uint8_t*>(host.hedgehog) + engine_probe_rva;
+    DWORD old = 0;
+    if (!VirtualProtect(site, sizeof engine_other_build_code, PAGE_EXECUTE_READWRITE, &old))
+        return false;
+    std::memcpy(site, engine_other_build_code, sizeof engine_other_build_code);
+    FlushInstructionCache(GetCurrentProcess(), site, sizeof engine_other_build_code);
+    VirtualProtect(site, sizeof engine_other_build_code, old, &old);
+    JsonLine line("engine_other_build");
+    line.bytes("patch_site_bytes", site, 5);
+    emit(line);
+    return true;
+}
+
 bool load_rx_module()
 {
     host.rx = LoadLibraryA("Plugins\\rbr_rx.dll");

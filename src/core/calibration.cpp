@@ -11,10 +11,6 @@ namespace {
 
 constexpr double degrees = radians_per_degree;
 
-// Mount angles the rig can be solved for: a monitor turned past a right
-// angle toward the driver would face away from him.
-constexpr double max_mount_angle = 90.0;
-
 }  // namespace
 
 void list_tunables(const ResolvedScreens& resolved, TunableList& out)
@@ -74,12 +70,8 @@ bool set_tuned_value(Config& config, const Tunable& t, double value)
     if (!std::isfinite(value))
         return false;
     const char* name = tuned_key_name(t.key);
-    if (t.key == TunedKey::mount_angle) {
-        if (value < 0 || value > max_mount_angle)
-            return false;
-    } else if (!unusable_reason(name, t.key == TunedKey::fov ? value * degrees : value).empty()) {
+    if (!unusable_reason(name, t.key == TunedKey::fov ? value * degrees : value).empty())
         return false;
-    }
     if (t.screen < 0) {
         std::optional<double> RigKeys::*member = t.key == TunedKey::eye_distance ? &RigKeys::eye_distance
                                                  : t.key == TunedKey::eye_x      ? &RigKeys::eye_x

@@ -178,7 +178,9 @@ void LayoutCheck::check_gaps()
 // screen placed on the other side of the centre shows the wrong view.
 void LayoutCheck::check_directions()
 {
-    if (report_.screens.empty())
+    // A rig's side is its x, and its cameras' yaw its monitors' turn: a
+    // monitor turned away from the driver looks the other way rightly.
+    if (report_.screens.empty() || report_.rig.on)
         return;
     const PixelRect& centre = report_.screens[0].dest;
     for (std::size_t i = 1; i < report_.screens.size(); ++i) {

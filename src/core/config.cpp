@@ -132,8 +132,9 @@ private:
                       std::string_view in_table, DiagnosticKind kind = DiagnosticKind::note);
     const toml::table* section(const toml::table& root, std::string_view key, std::string_view without_it);
     ScreenConfig read_screen(const toml::table& table, int32_t screen);
-    RigKeys read_rig(const toml::table& root);
+    void read_rig(const toml::table& root, RigKeys& rig);
     CalibrationKeys read_calibration(const toml::table& root);
+    LogDetail read_log(const toml::table& root);
     TableSpot spot_of(const toml::table& table, std::string name, bool root);
 
     TextPositions positions_;
@@ -185,7 +186,10 @@ std::optional<double> Reader::read_value(const toml::node* node, std::string_vie
     std::string name = quoted(key) + " = " + value_text(*node);
     int32_t line = line_of(*node);
     auto refused = [&](const std::string& reason) {
-        std::string used = read_as == ReadAs::measure  ? "the rig goes without it"
+        if (read_as == ReadAs::measure && out_.config.rig.unusable.empty())
+            out_.config.rig.unusable = std::string(key) + " = " + value_text(*node) + " on line " +
+                                       std::to_string(line) + " " + reason;
+        std::string used = read_as == ReadAs::measure  ? "the rig is left out"
                            : read_as == ReadAs::boolean ? std::string("the plugin uses ") + (fallback != 0 ? "true" : "false")
                                                         : "the plugin uses " + shortest_number_text(fallback);
         add(DiagnosticKind::replaced, line, screen, key, name + " " + reason + "; " + used);
@@ -315,17 +319,36 @@ ScreenConfig Reader::read_screen(const toml::table& table, int32_t screen)
     return s;
 }
 
-RigKeys Reader::read_rig(const toml::table& root)
+void Reader::read_rig(const toml::table& root, RigKeys& rig)
 {
-    RigKeys rig;
     const toml::table* table = section(root, "rig", "no rig");
     if (table == nullptr)
-        return rig;
+        return;
     std::vector<std::string_view> known;
     add_names<RigKeys>(known, rig_rules);
     unknown_keys(*table, known, -1, " in [rig]");
     read_keys<RigKeys>(*table, rig_rules, rig, -1);
-    return rig;
+}
+
+// [log] level: one of the level names; another value keeps "info", said with its line.
+LogDetail Reader::read_log(const toml::table& root)
+{
+    const toml::table* table = section(root, "log", "\"info\"");
+    if (table == nullptr)
+        return LogDetail::info;
+    unknown_keys(*table, {"level"}, -1, " in [log]");
+    const toml::node* value = table->get("level");
+    if (value == nullptr)
+        return LogDetail::info;
+    std::optional<std::string_view> name = value->value<std::string_view>();
+    for (std::size_t i = 0; name && i < std::size(log_detail_names); ++i) {
+        if (*name == log_detail_names[i])
+            return LogDetail(i);
+    }
+    add(DiagnosticKind::replaced, line_of(*value), -1, "level",
+        "\"level\" = " + value_text(*value) + " in [log] is not \"error\", \"warning\", \"info\" or \"debug\"; "
+        "the plugin uses \"info\"");
+    return LogDetail::info;
 }
 
 // Each action's key, as a name such as "Ctrl+F9"; a name we do not know
@@ -453,8 +476,9 @@ void Reader::read(const toml::table& root)
     known.insert(known.end(), std::begin(section_keys), std::end(section_keys));
     unknown_keys(root, known, -1, "");
     read_keys<Config>(root, switch_rules, config, -1);
-    config.rig = read_rig(root);
+    read_rig(root, config.rig);
     config.calibration = read_calibration(root);
+    config.log_level = read_log(root);
     out_.source.root = spot_of(root, "the top level", true);
     if (const toml::node* rig = root.get("rig")) {
         if (rig->is_table())

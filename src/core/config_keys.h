@@ -131,7 +131,7 @@ inline constexpr KeyRule<RigKeys> rig_rules[] = {
 
 // The tables under the top level besides the screen arrays.
 inline constexpr std::string_view screen_array_keys[] = {"screen", "camera"};
-inline constexpr std::string_view section_keys[] = {"rig", "calibration"};
+inline constexpr std::string_view section_keys[] = {"rig", "calibration", "log"};
 
 // Calls fn(rule, screen, part...) for every key with a record field, over
 // the same part of each config (the top level's, a screen's, its monitor's,

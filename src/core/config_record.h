@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/calibration_keys.h"
@@ -22,6 +23,9 @@ struct RigKeys {
     std::optional<double> eye_distance;  // to the centre picture's plane
     std::optional<double> eye_x;         // right of the centre picture's middle
     std::optional<double> eye_y;         // above it
+    // A measurement no monitor can have, as the file gave it (its key, value,
+    // line and why): the rig is left out for it. Empty when there is none.
+    std::string unusable;
 
     friend bool operator==(const RigKeys&, const RigKeys&) = default;
 };
@@ -46,6 +50,10 @@ struct ScreenConfig {
     friend bool operator==(const ScreenConfig&, const ScreenConfig&) = default;
 };
 
+// How much Plugins\Wraparc.log holds ([log] level): each keeps those before it.
+enum class LogDetail : int32_t { error, warning, info, debug };
+inline constexpr const char* log_detail_names[] = {"error", "warning", "info", "debug"};
+
 struct Config {
     std::vector<ScreenConfig> screens;  // element 0 is the primary (centre) screen; 1, 3 left, 2, 4 right in plain mode
     bool anti_alias_center_screen_only = true;
@@ -53,6 +61,7 @@ struct Config {
     bool side_monitors_half_hz_btb_only = true;
     RigKeys rig{};  // the eye's place, for a rig
     CalibrationKeys calibration{};  // the [calibration] table's keys, defaults where it names none
+    LogDetail log_level = LogDetail::info;  // [log] level
 
     friend bool operator==(const Config&, const Config&) = default;
 };

@@ -48,6 +48,9 @@ std::string unusable_reason(std::string_view key, double value)
     } else if (key == "render_scale") {
         if (value < min_render_scale || value > 1)
             return range_text(min_render_scale, 1, "");
+    } else if (key == "mount_angle") {
+        if (std::fabs(value) > max_mount_angle)
+            return range_text(-max_mount_angle, max_mount_angle, " degrees: no monitor turned so far faces the eye");
     } else if (key == "bezel_mm") {
         if (value < 0)
             return "is negative";

@@ -17,6 +17,9 @@ inline constexpr int32_t min_coordinate = -32768;
 inline constexpr int32_t max_coordinate = 32767;
 inline constexpr double max_angle_degrees = 360;
 inline constexpr double max_translation = 10000;  // the game's view-space units
+// A side monitor turned further than a right angle, toward the driver
+// (positive) or away (negative), would face away from the eye.
+inline constexpr double max_mount_angle = 90;
 // Below a quarter a side screen's picture is too coarse to be worth its pixels.
 inline constexpr double min_render_scale = 0.25;
 

@@ -68,6 +68,7 @@ FileTaken take_file_values(const Config& old_file, const Config& new_file, Confi
         for_each_key(take, old_top, new_top, base, now);
     }
     base.calibration = now.calibration = new_file.calibration;
+    base.rig.unusable = now.rig.unusable = new_file.rig.unusable;
     return taken;
 }
 

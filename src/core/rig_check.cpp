@@ -1,5 +1,6 @@
 #include "core/rig_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -105,8 +106,14 @@ std::string rig_text(const CheckReport& r)
                    (screens[i].facing ? " to face the eye" : "");
         out += ", picture plane " + f.plane_mm + " mm from the eye\n";
     }
-    out += "rig: the game's own view is widened to in-game FOV " + fixed(rig.widened_fov, 2) + " to hold " +
-           fixed(degrees(rig.extent.left), 2) + " to " + fixed(degrees(rig.extent.right), 2) + " degrees across\n";
+    const ScreenConfig& centre = r.config.screens[0];
+    double held = degrees(held_view(rig.widened_fov, centre.w, centre.h).across);
+    out += "rig: the game's own view is widened to in-game FOV " + fixed(rig.widened_fov, 2) + ", which holds " +
+           fixed(-held, 2) + " to " + fixed(held, 2) + " degrees across; the rig spans " +
+           fixed(degrees(rig.extent.left), 2) + " to " + fixed(degrees(rig.extent.right), 2);
+    if (std::max(-degrees(rig.extent.left), degrees(rig.extent.right)) > held + 0.005)
+        out += " (the game's widest view: what lies beyond it may be missing at the side pictures' outer edges)";
+    out += "\n";
     return out;
 }
 
@@ -149,7 +156,7 @@ void add_rig_warnings(const ResolvedRig& rig, const std::vector<ScreenConfig>& s
 ResolvedRig measured_rig(const CheckReport& report, const Measurements& m)
 {
     Config config = report.config;
-    config.rig = {m.distance_mm, 0.0, 0.0};
+    config.rig = {m.distance_mm, 0.0, 0.0, ""};
     for (std::size_t i = 0; i < config.screens.size(); ++i)
         config.screens[i].monitor = i == 0 ? MonitorKeys{m.width_mm, m.height_mm, m.bezel_mm, std::nullopt}
                                            : MonitorKeys{std::nullopt, std::nullopt, std::nullopt, m.mount_angle};

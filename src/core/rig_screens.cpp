@@ -89,6 +89,10 @@ void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, 
     out.described = any_key(keys, screens);
     if (!out.described || screens.empty())
         return;
+    if (!keys.unusable.empty()) {
+        out.error = keys.unusable;  // said where the file was read
+        return;
+    }
     Rig rig;
     rig.eye_distance = keys.eye_distance.value_or(0.0);
     rig.eye_x = keys.eye_x.value_or(0.0);
@@ -121,4 +125,11 @@ double covering_host_fov(const RigExtent& extent, int32_t width, int32_t height)
     // The host's view holds atan(tan(v / 2) * aspect) each side across, v / 2 up and down.
     double t = std::max(std::tan(half_across) * height / width, std::tan(half_up));
     return std::min(4.0 / 3.0 * 2.0 * std::atan(t) / radians_per_degree, widest_host_fov);
+}
+
+HeldView held_view(double host_fov, int32_t width, int32_t height)
+{
+    double half_v = 3.0 / 4.0 * host_fov / 2.0 * radians_per_degree;
+    double aspect = height > 0 ? double(width) / height : 1.0;
+    return {std::atan(std::tan(half_v) * aspect), half_v};
 }

@@ -46,3 +46,11 @@ float rig_screen_yaw(const ResolvedRig& rig, const std::vector<ScreenConfig>& sc
 // The host's F (degrees, its vertical field of view times 4/3) whose view at
 // the aspect width : height holds the extent, below 180.
 double covering_host_fov(const RigExtent& extent, int32_t width, int32_t height);
+
+// What the host's view at F (degrees) holds at the aspect width : height:
+// radians each side of its middle, across and up. At the widest F the
+// plugin asks for (179) it may hold less than the rig spans.
+struct HeldView {
+    double across, up;
+};
+HeldView held_view(double host_fov, int32_t width, int32_t height);

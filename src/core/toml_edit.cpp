@@ -37,14 +37,10 @@ std::size_t TextPositions::line_after(uint32_t line) const
     return line < starts_.size() ? starts_[line] : text_.size();
 }
 
-#if !defined(__cpp_lib_to_chars)
-namespace {
-
-// to_chars's shortest form where the library has no floating-point to_chars
-// (emscripten's libc++): the fewest significant digits that read back as the
-// same double, written plain or with an exponent, whichever is shorter (plain
-// on a tie), as to_chars writes them.
-std::string shortest_by_printf(double value)
+// The fewest significant digits that read back as the same double, written
+// plain or with an exponent, whichever is shorter (plain on a tie), as
+// to_chars writes them.
+std::string printf_shortest_number_text(double value)
 {
     char text[64];
     int digits = 1;
@@ -57,33 +53,40 @@ std::string shortest_by_printf(double value)
     std::string_view all(text);
     std::size_t e = all.find('e');
     bool negative = all[0] == '-';
-    std::string mantissa(all.substr(negative ? 1 : 0, e - (negative ? 1 : 0)));
-    int exponent = std::atoi(text + e + 1);
     std::string significant;
-    for (char c : mantissa) {
-        if (c != '.')
+    for (char c : all.substr(0, e)) {
+        if (c >= '0' && c <= '9')
             significant += c;
     }
-    std::string scientific = significant.substr(0, 1);
-    if (significant.size() > 1)
-        scientific += "." + significant.substr(1);
+    int exponent = std::atoi(text + e + 1);
+    int count = int(significant.size());
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "..." + std::string.
+    std::string scientific(negative ? "-" : "");
+    scientific += significant[0];
+    if (count > 1) {
+        scientific += '.';
+        scientific += significant.substr(1);
+    }
     char power[16];
     std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
     scientific += power;
-    std::string plain;
-    int count = int(significant.size());
-    if (exponent < 0)
-        plain = "0." + std::string(std::size_t(-exponent - 1), '0') + significant;
-    else if (exponent + 1 >= count)
-        plain = significant + std::string(std::size_t(exponent + 1 - count), '0');
-    else
-        plain = significant.substr(0, std::size_t(exponent + 1)) + "." + significant.substr(std::size_t(exponent + 1));
-    std::string sign = negative ? "-" : "";
-    return sign + (plain.size() <= scientific.size() ? plain : scientific);
+    std::string plain(negative ? "-" : "");
+    if (exponent < 0) {
+        plain += "0.";
+        plain.append(std::size_t(-exponent - 1), '0');
+        plain += significant;
+    } else if (exponent + 1 >= count) {
+        // A whole number: to_chars writes all its digits, exact, not zeros.
+        std::snprintf(text, sizeof text, "%.0f", std::fabs(value));
+        plain += text;
+    } else {
+        plain += significant.substr(0, std::size_t(exponent + 1));
+        plain += '.';
+        plain += significant.substr(std::size_t(exponent + 1));
+    }
+    return plain.size() <= scientific.size() ? plain : scientific;
 }
 
-}  // namespace
-#endif
 
 std::string shortest_number_text(double value)
 {
@@ -96,7 +99,7 @@ std::string shortest_number_text(double value)
     auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
 #else
-    return shortest_by_printf(value);
+    return printf_shortest_number_text(value);
 #endif
 }
 

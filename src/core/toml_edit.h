@@ -76,3 +76,8 @@ std::string toml_number_text(double value);
 
 // The shortest form alone (nan, inf and -inf as TOML spells them).
 std::string shortest_number_text(double value);
+
+// shortest_number_text's digits for a finite value found with printf and
+// strtod, for standard libraries without a floating-point to_chars
+// (emscripten's libc++).
+std::string printf_shortest_number_text(double value);

@@ -28,7 +28,7 @@ void tell_user(const std::vector<Diagnostic>& diagnostics)
         if (std::optional<UserMessage> message = user_message(d))
             show_user_message(*message);
         else if (d.kind == DiagnosticKind::replaced && logged.insert(log_text(d)).second)
-            debug_log(log_text(d));
+            log_line(LogLevel::warning, log_text(d));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "device/config_report.h"
 #include "core/plugin_files.h"
 #include "device/device_detours.h"
+#include "device/run_report.h"
 #include "frame/live_file.h"
 #include "log/log.h"
 
@@ -19,6 +20,7 @@ struct OutputAsk {
     D3DPRESENT_PARAMETERS wide{};         // the output's, in their place
     std::unique_ptr<GameDevice> record;   // the screens resolved for the game's size
     std::string refusal;                  // why the output cannot be had; empty while it can
+    bool hooks_missing = false;           // the refusal is a device hook's, told when it failed
 };
 
 // The windowed size a zero asks for: the window's client area.
@@ -60,17 +62,37 @@ void read_configuration(Session& s, int32_t width, int32_t height)
     note_config_read(s);
     s.saved_config = s.file.config;
     s.config = s.saved_config;
+    static_assert(int(LogDetail::debug) == int(LogLevel::debug) && int(LogDetail::error) == int(LogLevel::error));
+    set_log_level(LogLevel(int(s.config.log_level)));
     tell_loaded_file(s.file, width, height);
     s.frame.camera_changed();
 }
 
 // Ask, the part both paths share: the record with its screens resolved for
-// the game's size, and the output's parameters.
+// the game's size, and the output's parameters. Without every device hook in
+// place there is no composed device to ask for.
 void ask_for_output(const Session& s, OutputAsk& ask, HWND window)
 {
     resolve_screens(s.config, int32_t(ask.game.BackBufferWidth), int32_t(ask.game.BackBufferHeight), 0.0f,
                     s.frame.game_mode, ask.record->screens);
     ask.wide = output_parameters(ask.record->screens, ask.game, window);
+    log_resolved_screens(ask.record->screens);
+    ask.hooks_missing = !s.hook_failure.empty();
+    ask.refusal = s.hook_failure;
+}
+
+// A device hook that cannot be installed (another program's code at the
+// method's entry that cannot be moved, say) would leave the screens black:
+// the game goes on one screen for good, told once in one box naming the
+// method and the reason.
+void note_hook_failure(Session& s, const std::string& failure, HWND owner)
+{
+    if (failure.empty() || !s.hook_failure.empty())
+        return;
+    s.hook_failure = failure;
+    std::string text = "Could not hook " + failure + ".\nThe game runs on one screen.";
+    debug_log(text);
+    MessageBoxA(owner, text.c_str(), "Hooking failed", MB_OK);
 }
 
 // Ask, for a new device.
@@ -84,7 +106,8 @@ OutputAsk ask_for_new_device(Session& s, HWND window, const D3DCAPS9& caps, cons
     read_configuration(s, int32_t(ask.game.BackBufferWidth), int32_t(ask.game.BackBufferHeight));
     ask.record = std::make_unique<GameDevice>(nullptr, window);
     ask_for_output(s, ask, window);
-    ask.refusal = output_limit_refusal(caps, ask.wide.BackBufferWidth, ask.wide.BackBufferHeight);
+    if (ask.refusal.empty())
+        ask.refusal = output_limit_refusal(caps, ask.wide.BackBufferWidth, ask.wide.BackBufferHeight);
     return ask;
 }
 
@@ -113,7 +136,14 @@ void adopt_resources(Session& s, const OutputAsk& ask, std::string& refusal)
 // Adopt, for a new device.
 void adopt_device(Session& s, const DeviceRequest& request, OutputAsk& ask, Creation& made)
 {
-    hook_game_device(made.device, request.focus_window);
+    note_hook_failure(s, hook_game_device(made.device), request.focus_window);
+    if (!s.hook_failure.empty()) {
+        ask.refusal = s.hook_failure;
+        ask.hooks_missing = true;
+        made.device->Release();
+        made.device = nullptr;
+        return;
+    }
     ask.record->device = made.device;
     s.device = std::move(ask.record);
     s.frame.window_placed = false;
@@ -151,7 +181,8 @@ void hand_back(GameDevice& game, D3DPRESENT_PARAMETERS& params, const OutputAsk&
 // params, and the refusal waits to be told.
 void hand_back_single_screen(Session& s, GameDevice& game, const D3DPRESENT_PARAMETERS& params, const OutputAsk& ask)
 {
-    s.refusal.refuse(ask.wide.BackBufferWidth, ask.wide.BackBufferHeight, ask.refusal);
+    if (!ask.hooks_missing)
+        s.refusal.refuse(ask.wide.BackBufferWidth, ask.wide.BackBufferHeight, ask.refusal);
     game.host_width = game.handed_width = params.BackBufferWidth;
     game.host_height = game.handed_height = params.BackBufferHeight;
 }
@@ -168,7 +199,7 @@ HRESULT create_single_screen(Session& s, const DeviceRequest& request, HWND wind
         log_failed_d3d("CreateDevice", made.result);
         return made.result;
     }
-    hook_game_device(made.device, request.focus_window);
+    note_hook_failure(s, hook_game_device(made.device), request.focus_window);
     s.device = std::make_unique<GameDevice>(made.device, window);
     hand_back_single_screen(s, *s.device, params, ask);
     return made.result;
@@ -294,10 +325,10 @@ HRESULT reset_game_device(Session& s, GameDevice& old, D3DPRESENT_PARAMETERS& pa
     ask_for_output(s, ask, old.window);
     D3DCAPS9 caps{};
     HRESULT described = old.device->GetDeviceCaps(&caps);
-    if (SUCCEEDED(described))
-        ask.refusal = output_limit_refusal(caps, ask.wide.BackBufferWidth, ask.wide.BackBufferHeight);
-    else
+    if (FAILED(described))
         log_failed_d3d("GetDeviceCaps", described);
+    else if (ask.refusal.empty())
+        ask.refusal = output_limit_refusal(caps, ask.wide.BackBufferWidth, ask.wide.BackBufferHeight);
     // The side screens keep their yaw until the next projection update.
     const ResolvedScreens before = old.screens;
 

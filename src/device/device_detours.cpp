@@ -1,6 +1,7 @@
 #include "device/device_detours.h"
 
 #include "device/device_creation.h"
+#include "device/run_report.h"
 #include "frame/matrix_rewrite.h"
 #include "frame/render_flow.h"
 #include "frame/session.h"
@@ -41,39 +42,55 @@ void install_startup_hooks(void* create9, const HostAddresses& host)
     });
 }
 
-void hook_game_device(IDirect3DDevice9* created, HWND owner)
+std::string hook_game_device(IDirect3DDevice9* created)
 {
-    hook_scope(owner, [&] {
-        install_once(method_address(created, set_vertex_shader_constant_f_slot), &hooked_set_vertex_shader_constant_f,
-                     set_vertex_shader_constant_f_hook);
-        install_once(method_address(created, set_transform_slot), &hooked_set_transform, set_transform_hook);
+    const char* method = "";
+    auto hook = [&method](const char* name, void* target, auto detour, auto& record) {
+        method = name;
+        install_once(target, detour, record);
+    };
+    try {
+        hook("IDirect3DDevice9::SetVertexShaderConstantF", method_address(created, set_vertex_shader_constant_f_slot),
+             &hooked_set_vertex_shader_constant_f, set_vertex_shader_constant_f_hook);
+        hook("IDirect3DDevice9::SetTransform", method_address(created, set_transform_slot), &hooked_set_transform,
+             set_transform_hook);
+        method = "IDirect3DDevice9::GetSwapChain";
+        IDirect3DSwapChain9* chain = nullptr;
+        if (FAILED(created->GetSwapChain(0, &chain)) || chain == nullptr)
+            return std::string(method) + " (the device has no swap chain)";
+        void* chain_present = method_address(chain, swap_chain_present_slot);
+        void* chain_back_buffer = method_address(chain, swap_chain_get_back_buffer_slot);
+        chain->Release();
         void* present = method_address(created, present_slot);
         // Decided before our patch: code under ours on Present may draw into the
         // output, which then cannot keep the side screens between frames. The
         // device's own code is the module whose Direct3DCreate9 the game called,
-        // wherever it was loaded from.
-        IDirect3DSwapChain9* chain = nullptr;
-        if (FAILED(created->GetSwapChain(0, &chain)) || chain == nullptr)
-            throw std::runtime_error("Could not hook: the device has no swap chain");
-        void* chain_present = method_address(chain, swap_chain_present_slot);
-        void* chain_back_buffer = method_address(chain, swap_chain_get_back_buffer_slot);
-        chain->Release();
+        // wherever it was loaded from; a d3d9 may present through its swap
+        // chain's Present (the Vulkan-based one does).
         if (present_hook.tried != present) {
-            // A d3d9 may present through its swap chain's Present (the Vulkan-based one does).
             void* entry =
                 direct3d_create9_hook.target != nullptr ? direct3d_create9_hook.target : create_device_hook.target;
             HMODULE own = module_of(entry);
             session().present_shared = reaches_foreign_code(present, own, "Direct3DCreate9") ||
                                        reaches_foreign_code(chain_present, own, "Direct3DCreate9");
         }
-        install_once(present, &hooked_present, present_hook);
-        install_once(method_address(created, create_vertex_shader_slot), &hooked_create_vertex_shader,
-                     create_vertex_shader_hook);
-        install_once(method_address(created, draw_primitive_slot), &hooked_draw_primitive, draw_primitive_hook);
-        install_once(method_address(created, reset_slot), &hooked_reset, reset_hook);
-        install_once(method_address(created, get_back_buffer_slot), &hooked_get_back_buffer, get_back_buffer_hook);
-        install_once(chain_back_buffer, &hooked_swap_chain_get_back_buffer, swap_chain_get_back_buffer_hook);
-    });
+        hook("IDirect3DDevice9::Present", present, &hooked_present, present_hook);
+        hook("IDirect3DDevice9::CreateVertexShader", method_address(created, create_vertex_shader_slot),
+             &hooked_create_vertex_shader, create_vertex_shader_hook);
+        hook("IDirect3DDevice9::DrawPrimitive", method_address(created, draw_primitive_slot), &hooked_draw_primitive,
+             draw_primitive_hook);
+        hook("IDirect3DDevice9::Reset", method_address(created, reset_slot), &hooked_reset, reset_hook);
+        hook("IDirect3DDevice9::GetBackBuffer", method_address(created, get_back_buffer_slot), &hooked_get_back_buffer,
+             get_back_buffer_hook);
+        hook("IDirect3DSwapChain9::GetBackBuffer", chain_back_buffer, &hooked_swap_chain_get_back_buffer,
+             swap_chain_get_back_buffer_hook);
+    } catch (const HookError& error) {
+        const char* why = error.status == MH_ERROR_UNSUPPORTED_FUNCTION
+                              ? ": its first instructions cannot be moved, another program's code may be there"
+                              : "";
+        return std::string(method) + " (" + MH_StatusToString(error.status) + ")" + why;
+    }
+    return {};
 }
 
 void hook_rbr_rx(Session& s, HWND owner)
@@ -128,7 +145,11 @@ HRESULT WINAPI hooked_create_device(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE ty
     const D3DPRESENT_PARAMETERS original = *params;
     Creation made;
     HRESULT result = guarded(
-        "CreateDevice", [&] { return create_game_device(session(), request, window, caps, *params, made); },
+        "CreateDevice",
+        [&] {
+            log_device_request(d3d, adapter, *params);
+            return create_game_device(session(), request, window, caps, *params, made);
+        },
         [&] { return create_after_failure(session(), request, original, *params, made); });
     if (SUCCEEDED(result))
         *out_device = made.device;

@@ -2,6 +2,8 @@
 // game's device; the creation itself is device_creation.h's sequence.
 #pragma once
 
+#include <string>
+
 #include "hooks/d3d9_abi.h"
 
 struct HostAddresses;
@@ -12,8 +14,10 @@ struct Session;
 void install_startup_hooks(void* create9, const HostAddresses& host);
 
 // Hooks the device methods the frame detours need (the method table is
-// shared by every device, so once); a failure is told with owner's window.
-void hook_game_device(IDirect3DDevice9* device, HWND owner);
+// shared by every device, so once). The first that cannot be hooked stops the
+// rest; the answer names it and the hook engine's reason, empty when all are
+// in place. A target that failed once is not tried again: that is no answer.
+std::string hook_game_device(IDirect3DDevice9* device);
 
 // rbr_rx as the host loaded it, its render-target function redirected to the
 // device (once: a Reset or a second device keeps the redirect, or does not

@@ -4,12 +4,15 @@
 
 #include <windows.h>
 
+#include "core/plugin_files.h"
 #include "device/device_detours.h"
+#include "device/run_report.h"
 #include "entry/menu_page.h"
 #include "frame/session.h"
 #include "hooks/guard.h"
 #include "hooks/threads.h"
 #include "log/log.h"
+#include "log/log_file.h"
 
 namespace {
 
@@ -18,16 +21,19 @@ Wraparc* plugin_singleton = nullptr;
 void start(IGame*)
 {
     Session& s = session();
+    HMODULE d3d9 = GetModuleHandleA("d3d9.dll");  // never loaded by us: the host brings it
+    DWORD missing = d3d9 == nullptr ? GetLastError() : ERROR_SUCCESS;
+    open_log_file(log_file_path);
+    log_run_header(d3d9);
     s.host = resolve_host_addresses();
     debug_log("Hooking DirectX");
-    HMODULE d3d9 = GetModuleHandleA("d3d9.dll");  // never loaded by us: the host brings it
     if (d3d9 == nullptr) {
-        debug_log("failed to get handle to d3d9.dll\n");
+        log_failed_win32("GetModuleHandle (d3d9.dll: the game has not loaded it)", missing);
         return;
     }
     FARPROC create9 = GetProcAddress(d3d9, "Direct3DCreate9");
     if (create9 == nullptr) {
-        debug_log("failed to find address to Direct3DCreate9\n");
+        log_failed_win32("GetProcAddress (Direct3DCreate9)", GetLastError());
         return;
     }
     install_startup_hooks(reinterpret_cast<void*>(create9), s.host);

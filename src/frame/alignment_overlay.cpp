@@ -126,8 +126,10 @@ void draw_alignment_overlay(Session& s, GameDevice& game)
 {
     IDirect3DDevice9* d = game.device;
     if (game.overlay_state == nullptr) {
-        if (FAILED(d->CreateStateBlock(D3DSBT_ALL, &game.overlay_state))) {
+        HRESULT made = d->CreateStateBlock(D3DSBT_ALL, &game.overlay_state);
+        if (FAILED(made)) {
             game.overlay_state = nullptr;
+            log_failed_d3d("CreateStateBlock", made);
             debug_log("Alignment overlay: no state block; the overlay is not drawn");
             s.calibration.state.on = false;
             return;
@@ -138,9 +140,12 @@ void draw_alignment_overlay(Session& s, GameDevice& game)
     if (game.overlay_vertices == nullptr) {
         // A new buffer may sit where a released one was: what the cache wrote is gone.
         s.calibration.cache.written_to = nullptr;
-        if (FAILED(d->CreateVertexBuffer(UINT(overlay_vertex_capacity * sizeof(OverlayVertex)), D3DUSAGE_WRITEONLY,
-                                         overlay_fvf, D3DPOOL_MANAGED, &game.overlay_vertices, nullptr))) {
+        HRESULT made = d->CreateVertexBuffer(UINT(overlay_vertex_capacity * sizeof(OverlayVertex)),
+                                             D3DUSAGE_WRITEONLY, overlay_fvf, D3DPOOL_MANAGED,
+                                             &game.overlay_vertices, nullptr);
+        if (FAILED(made)) {
             game.overlay_vertices = nullptr;
+            log_failed_d3d("CreateVertexBuffer", made);
             debug_log("Alignment overlay: no vertex buffer; the overlay is not drawn");
             s.calibration.state.on = false;
             game.overlay_state->Apply();

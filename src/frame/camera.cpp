@@ -41,7 +41,7 @@ void report_rig(ResolvedRig& rig)
     if (rig.on)
         debug_log("Rig: the field of view follows the monitors; the game's FOV setting and each screen's fov "
                   "no longer size the pictures");
-    else if (!rig.error.empty())
+    else if (!rig.error.empty() && rig.keys.unusable.empty())  // that one is told with the file's other values
         debug_log("Rig ignored: " + rig.error);
 }
 

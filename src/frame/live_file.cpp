@@ -97,6 +97,7 @@ void load_again(Session& s)
     FileTaken taken = take_file_values(s.file.config, fresh.config, s.saved_config, s.config, false);
     s.file = std::move(fresh);
     s.watch.told.clear();
+    set_log_level(LogLevel(int(s.file.config.log_level)));  // [log] level holds from now on
     for (const Diagnostic& d : s.file.diagnostics) {
         if (d.kind == DiagnosticKind::replaced)
             debug_log(log_text(d));

@@ -68,7 +68,7 @@ HRESULT set_vertex_shader_constant_f(Session& s, GameDevice& game, IDirect3DDevi
     IDirect3DVertexShader9* shader = nullptr;
     HRESULT result = self->GetVertexShader(&shader);
     if (FAILED(result)) {
-        debug_log("Could not get vertex shader");
+        log_failed_d3d_once("GetVertexShader", result);
         return result;
     }
     // On BTB stages only the host's own first shaders carry its camera.

@@ -23,8 +23,9 @@ constexpr DWORD clear_all = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCI
 
 void clear_bound_targets(IDirect3DDevice9* device)
 {
-    if (FAILED(device->Clear(0, nullptr, clear_all, 0, 1.0f, 0)))
-        debug_log("Failed to clear surface");
+    HRESULT result = device->Clear(0, nullptr, clear_all, 0, 1.0f, 0);
+    if (FAILED(result))
+        log_failed_d3d_once("Clear (a screen's targets)", result);
 }
 
 // Whatever styles the game gave its window, the client area must be exactly
@@ -75,10 +76,12 @@ void select_screen(FrameState& frame, const GameDevice& game, int32_t index, boo
     if (target.surface == nullptr || target.depth_surface == nullptr)
         return;
     // SetRenderTarget resets the viewport to the whole target.
-    if (FAILED(game.device->SetRenderTarget(0, target.surface)))
-        debug_log("Failed to set render target");
-    if (FAILED(game.device->SetDepthStencilSurface(target.depth_surface)))
-        debug_log("Failed to set depth surface");
+    HRESULT result = game.device->SetRenderTarget(0, target.surface);
+    if (FAILED(result))
+        log_failed_d3d_once("SetRenderTarget (a screen's target)", result);
+    result = game.device->SetDepthStencilSurface(target.depth_surface);
+    if (FAILED(result))
+        log_failed_d3d_once("SetDepthStencilSurface (a screen's depth surface)", result);
     if (clear)
         clear_bound_targets(game.device);
     frame.current_screen = index;
@@ -108,13 +111,17 @@ bool render_screens(Session& s, GameDevice& game, void* host)
     bool draw = prepare_frame(s, game, host_game);
 
     frame.release_frame_references();  // a previous frame that never reached Present
-    if (FAILED(game.device->GetRenderTarget(0, &frame.saved_render_target))) {
+    HRESULT result = game.device->GetRenderTarget(0, &frame.saved_render_target);
+    if (FAILED(result)) {
         frame.saved_render_target = nullptr;
-        debug_log("Could not get render original target");
+        log_failed_d3d_once("GetRenderTarget (the game's own)", result);
     }
-    if (FAILED(game.device->GetDepthStencilSurface(&frame.saved_depth_surface))) {
+    result = game.device->GetDepthStencilSurface(&frame.saved_depth_surface);
+    if (FAILED(result) && result != D3DERR_NOTFOUND) {  // NOTFOUND: the game draws without one
         frame.saved_depth_surface = nullptr;
-        debug_log("Could not get render original depth stencil surface");
+        log_failed_d3d_once("GetDepthStencilSurface (the game's own)", result);
+    } else if (FAILED(result)) {
+        frame.saved_depth_surface = nullptr;
     }
     if (!draw)
         return true;  // an inhibited frame draws nothing
@@ -149,6 +156,30 @@ bool overlapping(const PixelRect& a, const PixelRect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// StretchRect refuses a rectangle outside its surface: a place that runs
+// past the output (a screen written beyond the others' widths, the output
+// being as wide as they add up to) is cut at the output's edge, its source
+// by the same fraction. False when nothing of it is inside.
+bool clip_to_output(RECT& source, RECT& dest, LONG width, LONG height)
+{
+    auto cut = [](LONG& s0, LONG& s1, LONG& d0, LONG& d1, LONG limit) {
+        int64_t span = int64_t(d1) - d0, from = int64_t(s1) - s0;
+        if (span <= 0)
+            return false;
+        if (d0 < 0) {
+            s0 += LONG(-int64_t(d0) * from / span);
+            d0 = 0;
+        }
+        if (d1 > limit) {
+            s1 -= LONG((int64_t(d1) - limit) * from / span);
+            d1 = limit;
+        }
+        return d0 < d1 && s0 < s1;
+    };
+    return cut(source.left, source.right, dest.left, dest.right, width) &&
+           cut(source.top, source.bottom, dest.top, dest.bottom, height);
+}
+
 // The output keeps its picture between frames (device/device_creation.h), so a
 // side screen that half rate left out is not copied again: its part still
 // holds its last picture. The centre is copied every frame: the host and
@@ -171,9 +202,13 @@ void compose(GameDevice& game, bool copy_all)
         PixelRect from = source_rect(screens[i]);
         RECT source = {from.left, from.top, from.right, from.bottom};
         RECT dest = {places[i].left, places[i].top, places[i].right, places[i].bottom};
+        if (!clip_to_output(source, dest, LONG(game.screens.output_width), LONG(game.screens.output_height)))
+            continue;
         // A scaled target is stretched up, filtered, into the screen's place.
-        game.device->StretchRect(game.screen_targets[i].surface, &source, game.output_back_buffer, &dest,
-                                 scaled(screens[i]) ? D3DTEXF_LINEAR : D3DTEXF_NONE);
+        HRESULT result = game.device->StretchRect(game.screen_targets[i].surface, &source, game.output_back_buffer,
+                                                  &dest, scaled(screens[i]) ? D3DTEXF_LINEAR : D3DTEXF_NONE);
+        if (FAILED(result))
+            log_failed_d3d_once("StretchRect (a screen into the composed picture)", result);
     }
 }
 
@@ -249,10 +284,12 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
             IDirect3DSurface9* own_target = frame.saved_render_target ? frame.saved_render_target : game->host_target.surface;
             IDirect3DSurface9* own_depth =
                 frame.saved_depth_surface ? frame.saved_depth_surface : game->host_target.depth_surface;
-            if (FAILED(self->SetRenderTarget(0, own_target)))
-                debug_log("Failed to reset render target to original");
-            if (FAILED(self->SetDepthStencilSurface(own_depth)))
-                debug_log("Failed to reset depth stencil surface to original");
+            HRESULT given = self->SetRenderTarget(0, own_target);
+            if (FAILED(given))
+                log_failed_d3d_once("SetRenderTarget (the game's own again)", given);
+            given = self->SetDepthStencilSurface(own_depth);
+            if (FAILED(given))
+                log_failed_d3d_once("SetDepthStencilSurface (the game's own again)", given);
             frame.release_frame_references();
             return result;
         },

@@ -106,6 +106,9 @@ struct Session {
     // Another program's code runs under our Present hook (it may draw into the
     // output): every screen is copied every frame.
     bool present_shared = false;
+    // A device hook the composed device needs that could not be installed
+    // (which, and why): the game stays on one screen, without a box each time.
+    std::string hook_failure;
     Calibration calibration;  // live calibration: the keys, the alignment overlay
 
     // The game device when self is it; null for any other device (whose

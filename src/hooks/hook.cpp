@@ -12,11 +12,12 @@
 void create_enabled_hook(void* target, void* detour, void** trampoline)
 {
     void* original = nullptr;
-    if (MH_CreateHook(target, detour, &original) != MH_OK)
-        throw std::runtime_error("Could not hook");
-    MH_STATUS status = MH_EnableHook(target);
+    MH_STATUS status = MH_CreateHook(target, detour, &original);
     if (status != MH_OK)
-        throw std::runtime_error(std::string("Could not enable hook: ") + MH_StatusToString(status));
+        throw HookError("Could not hook", status);
+    status = MH_EnableHook(target);
+    if (status != MH_OK)
+        throw HookError(std::string("Could not enable hook: ") + MH_StatusToString(status), status);
     *trampoline = original;
 }
 

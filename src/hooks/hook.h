@@ -2,13 +2,20 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 #include <windows.h>
 
 #include "MinHook.h"
 
-// Throws runtime_error ("Could not hook", or a failed enable naming the
-// status); fills *trampoline only on success.
+// A hook the engine would not create or enable, with its answer.
+struct HookError : std::runtime_error {
+    MH_STATUS status;
+    HookError(const std::string& what, MH_STATUS engine_status) : std::runtime_error(what), status(engine_status) {}
+};
+
+// Throws HookError ("Could not hook", or a failed enable naming the status);
+// fills *trampoline only on success.
 void create_enabled_hook(void* target, void* detour, void** trampoline);
 
 template <typename Fn>

@@ -8,7 +8,8 @@ HostAddresses resolve_host_addresses()
 {
     auto base = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
     if (base == 0) {
-        debug_log("Could not retrieve RBR base address, this may be bad.");
+        log_failed_win32("GetModuleHandle (the game's executable: its addresses are unknown, nothing of it is hooked)",
+                         GetLastError());
         return {};
     }
     auto at = [base](uint32_t a) { return base + (a - host_preferred_base); };

@@ -76,6 +76,11 @@ void log_line(LogLevel level, const std::string& message)
     log_line(level, message.c_str());
 }
 
+void report_line(const std::string& message)
+{
+    append_to_log_file(LogLevel::info, message.c_str());
+}
+
 void debug_log(const std::string& message)
 {
     log_line(LogLevel::info, message.c_str());

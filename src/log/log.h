@@ -18,6 +18,11 @@ LogLevel log_level() noexcept;
 void log_line(LogLevel level, const char* message) noexcept;
 void log_line(LogLevel level, const std::string& message);
 
+// An info line for Plugins\Wraparc.log only, at every level: the run's
+// report (versions, adapter, window, screens), which a player sends and a
+// debugger needs not.
+void report_line(const std::string& message);
+
 // An info line: what the plugin did and why.
 void debug_log(const std::string& message);
 void debug_log(const char* message) noexcept;

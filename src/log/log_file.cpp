@@ -39,8 +39,10 @@ bool open_log_file(const char* path) noexcept
     if (std::snprintf(previous, sizeof previous, "%s.1", path) >= int(sizeof previous))
         return false;
     AcquireSRWLockExclusive(&file_lock);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
+    if (file != INVALID_HANDLE_VALUE) {  // a plugin object made again: the run goes on
+        ReleaseSRWLockExclusive(&file_lock);
+        return true;
+    }
     // A missing file is the first run: nothing to keep.
     DWORD kept = MoveFileExA(path, previous, MOVEFILE_REPLACE_EXISTING) ? ERROR_SUCCESS : GetLastError();
     // Others may read it while the game runs (a player's editor, a tail).

@@ -9,7 +9,8 @@
 
 inline constexpr uint32_t log_file_cap = 1024 * 1024;
 
-// Starts this run's file at path, the previous one moved to path + ".1".
+// Starts this run's file at path, the previous one moved to path + ".1"; while
+// one is open, nothing (the host may make the plugin object again).
 // Lines logged before go to the debugger output only. False when the file
 // cannot be made (the reason is logged); the debugger output goes on.
 bool open_log_file(const char* path) noexcept;

@@ -213,7 +213,9 @@ TEST(CalibrationValues, ValuesThePluginCannotUseAreRefused)
         bool taken;
     } cases[] = {
         {{TunedKey::bezel_mm, 1}, -0.5, false}, {{TunedKey::bezel_mm, 1}, 0.0, true},
-        {{TunedKey::mount_angle, 2}, 90.5, false}, {{TunedKey::mount_angle, 2}, -0.1, false},
+        // Negative: turned away from the driver, as far as a right angle.
+        {{TunedKey::mount_angle, 2}, 90.5, false}, {{TunedKey::mount_angle, 2}, -0.1, true},
+        {{TunedKey::mount_angle, 2}, -90.5, false},
         {{TunedKey::eye_distance, -1}, 0.0, false}, {{TunedKey::eye_x, -1}, -20.0, true},
         {{TunedKey::angle, 1}, 361.0, false}, {{TunedKey::fov, 0}, 180.0, false},
         {{TunedKey::eye_y, -1}, std::nan(""), false},

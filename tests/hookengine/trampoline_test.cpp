@@ -67,6 +67,11 @@ TEST(Trampoline, CopiesWholeInstructionsOfTheRealPrologues)
         {"sub esp, imm32", Code{0x81, 0xEC, 0x00, 0x01, 0x00, 0x00, 0x53}, 6},
         {"jmp [abs32] (an import thunk)", Code{0xFF, 0x25, 0x00, 0x10, 0x40, 0x00}, 6},
         {"four one-byte pushes and a mov", Code{0x55, 0x56, 0x57, 0x53, 0x8B, 0xEC}, 6},
+        {"the Vulkan-based d3d9's GetBackBuffer, CreateDevice: sub esp, 32; mov eax, [esp+36]",
+         Code{0x83, 0xEC, 0x20, 0x8B, 0x44, 0x24, 0x24, 0x8B}, 7},
+        {"the Vulkan-based d3d9's Reset: its stack realigned by 8", Code{0x8D, 0x4C, 0x24, 0x04, 0x83, 0xE4, 0xF8, 0xFF,
+                                                                          0x71, 0xFC},
+         7},
     };
     for (const Case& c : cases) {
         Built b = build(c.code);

@@ -2,9 +2,8 @@
 // natively on the same core: the bytes the planner's page must give.
 //   planner_edit_reference FILE WIDTH HEIGHT [KEY=VALUE]...
 // KEY is eye_distance, eye_x, eye_y, or screenN.KEY for N's w, h, width_mm,
-// height_mm, bezel_mm or mount_angle. Prints the written file, or "refused"
-// with exit status 3 when Save has no place for a change (or the file did
-// not load).
+// height_mm, bezel_mm or mount_angle. Prints the written file, or "refused:"
+// and Save's reason with exit status 3.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,12 +75,16 @@ int main(int argc, char** argv)
     }
     std::filesystem::path path = std::filesystem::temp_directory_path() /
                                  ("planner_edit_reference_" + std::to_string(::getpid()) + ".toml");
-    bool saved = write_file_atomically(path, text) && save_config_in_place(loaded, now, path);
+    if (!write_file_atomically(path, text)) {
+        std::fputs("planner_edit_reference: cannot write a temporary file\n", stderr);
+        return 2;
+    }
+    SaveOutcome saved = save_game_changes(path, loaded, loaded.config, now);
     std::string written = read_all(path);
     std::error_code error;
     std::filesystem::remove(path, error);
-    if (!saved) {
-        std::puts("refused");
+    if (!saved.saved) {
+        std::printf("refused: %s\n", saved.why.c_str());
         return 3;
     }
     std::fwrite(written.data(), 1, written.size(), stdout);

@@ -11,6 +11,11 @@ import path from "node:path";
 import zlib from "node:zlib";
 
 const [build, root, ...only] = process.argv.slice(2);
+if (!fs.existsSync(path.join(build, "planner-test", "node_modules", "puppeteer-core", "package.json"))) {
+  console.log("planner_test: skipped: puppeteer-core is not installed (npm could not fetch it: " +
+              path.join(build, "planner-test", "npm.log") + ")");
+  process.exit(77);
+}
 const require = createRequire(path.join(build, "planner-test", "package.json"));
 const puppeteer = require("puppeteer-core");
 const checker = path.join(build, "wraparc-config");
@@ -27,8 +32,9 @@ function run(program, args) {
 // ---- the page ----
 
 let browser;
-async function openPage(width = 1280, height = 720) {
+async function openPage(width = 1280, height = 720, script = null) {
   const page = await browser.newPage();
+  if (script) await page.evaluateOnNewDocument(script);
   const errors = [];
   page.on("pageerror", e => errors.push(e.message));
   page.on("console", m => { if (m.type() === "error") errors.push(m.text()); });
@@ -170,7 +176,7 @@ tests.figures_match_the_checker = async () => {
       if (i !== 0) assert.ok(row.mount.startsWith(m[8]), `${rig.name}: screen ${i} mount ${row.mount} vs ${m[8]}`);
       assert.equal(row.plane, m[9], `${rig.name}: screen ${i} plane`);
     });
-    const widened = /widened to in-game FOV (\S+) to hold/.exec(told.stdout)[1];
+    const widened = /widened to in-game FOV ([^,\s]+), which holds/.exec(told.stdout)[1];
     assert.equal(shown.widened, widened, `${rig.name}: widened FOV`);
     // The plain cameras at the page's in-game FOV, as check FILE --width ... tells them.
     const plain = run(checker, ["check", plainFile(rig), ...measurementArgs(rig), "--fov", String(rig.fov ?? 75)]);
@@ -274,11 +280,20 @@ const playerFiles = [
     name: "dotted rig keys",
     text: "rig.eye_distance = 650\nrig.eye_x = 5\n\n[[screen]]\nprimary = true\nwidth_mm = 597 # visible\nheight_mm = 336\n\n" +
           "[[screen]]\nx = -1920\n\n[[screen]]\nx = 1920\n",
-    change: { "eye-y": 12 },
-    expect: ["eye_y=12"],
+    // A number whose shortest form has an exponent: the module finds it without to_chars.
+    change: { "eye-y": 12, "eye-x": 1.5e-7 },
+    expect: ["eye_y=12", "eye_x=1.5e-7"],
   },
   {
-    name: "inline tables: no place for a monitor's key",
+    name: "a key holding a table: no place for its value",
+    text: "[rig]\neye_distance = 650\n\n[[screen]]\nprimary = true\nwidth_mm = 597\nheight_mm = 336\n\n[[screen]]\nx = -1920\n" +
+          "mount_angle = { degrees = 60 }\n\n[[screen]]\nx = 1920\n",
+    change: { "m0-mount-by=angle": true, "m0-mount": 30 },
+    expect: ["screen1.mount_angle=30"],
+    refused: true,
+  },
+  {
+    name: "inline tables",
     text: "screen = [ { primary = true, width_mm = 597, height_mm = 336 }, { x = -1920 }, { x = 1920 } ]\n\n[rig]\neye_distance = 650\n",
     change: { "m0-mount-by=angle": true, "m0-mount": 30 },
     expect: ["screen1.mount_angle=30"],
@@ -303,10 +318,11 @@ tests.players_file_saved_as_the_plugins_editor_saves_it = async () => {
     assert.equal(Buffer.from(await page.evaluate(() => wraparcPlanner.fileBytes())).toString("utf8"), player.text, player.name);
     await enter(page, player.change);
     const expected = run(reference, [file, "1920", "1080", ...player.expect]);
+    assert.equal(expected.status === 3, !!player.refused, `${player.name}: ${expected.stdout}`);
     if (expected.status === 3) {
       assert.ok(await page.$eval("#download", b => b.disabled), `${player.name}: saving is refused`);
-      const said = (await figures(page)).warnings.join("\n");
-      assert.match(said, /cannot be saved: the plugin's editor has no place/, player.name);
+      const why = expected.stdout.trim().replace(/^refused: /, "");
+      assert.deepEqual((await figures(page)).warnings, [`The file cannot be saved: ${why}`], player.name);
     } else {
       assert.equal(expected.status, 0, expected.stderr);
       const saved = await download(page);
@@ -316,6 +332,52 @@ tests.players_file_saved_as_the_plugins_editor_saves_it = async () => {
     assert.deepEqual(page.errors, [], player.name);
     await page.close();
   }
+};
+
+// File System Access as Chromium offers it to a page, standing in for the
+// player's disk: the file's bytes and what the page writes into it.
+function fakeDisk() {
+  window.disk = { bytes: null, writes: 0 };
+  window.showOpenFilePicker = async () => [{
+    name: "Wraparc.toml",
+    getFile: async () => new File([window.disk.bytes], "Wraparc.toml"),
+    createWritable: async () => {
+      const parts = [];
+      return {
+        write: async data => { parts.push(data); },
+        close: async () => {
+          window.disk.bytes = new Uint8Array(await new Blob(parts).arrayBuffer());
+          window.disk.writes += 1;
+        },
+      };
+    },
+  }];
+}
+
+tests.players_file_written_back_where_the_browser_lets_the_page = async () => {
+  const player = playerFiles[0];
+  const page = await openPage(1280, 720, fakeDisk);
+  await page.evaluate(text => { window.disk.bytes = new TextEncoder().encode(text); }, player.text);
+  let before = await updates(page);
+  await page.click("label.button");  // the Open button
+  await page.waitForFunction(b => Number(document.body.dataset.updated || 0) > b, {}, before);
+  await enter(page, player.change);
+  await page.click("#download");
+  await page.waitForFunction(() => window.disk.writes === 1);
+  const file = path.join(work, "disk.toml");
+  fs.writeFileSync(file, player.text);
+  const expected = run(reference, [file, "1920", "1080", ...player.expect]);
+  const written = Buffer.from(await page.evaluate(() => Array.from(window.disk.bytes)));
+  assert.ok(written.equals(expected.bytes), written.toString("utf8"));
+  assert.match(await page.$eval("#file-state", e => e.textContent), /^Saved into Wraparc.toml/);
+  // Changed on disk meanwhile (the plugin saved, say): the page writes nothing over it.
+  await page.evaluate(() => { window.disk.bytes = new TextEncoder().encode("# changed by the plugin\n"); });
+  await enter(page, { "eye-distance": 710 });
+  await page.click("#download");
+  await page.waitForFunction(() => /changed on disk/.test(document.getElementById("file-state").textContent));
+  assert.equal(await page.evaluate(() => new TextDecoder().decode(window.disk.bytes)), "# changed by the plugin\n");
+  assert.equal(await page.evaluate(() => window.disk.writes), 1);
+  assert.deepEqual(page.errors, []);
 };
 
 tests.plain_file_shows_its_seams_and_takes_the_rig = async () => {
@@ -455,10 +517,9 @@ tests.labelled_keyboard_operable_and_light = async () => {
     // Typed from the keyboard: the figures follow.
     await page.focus("#eye-distance");
     await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
-    const before = await updates(page);
     await page.keyboard.type("720");
-    await page.waitForFunction(b => Number(document.body.dataset.updated || 0) > b, {}, before);
-    assert.match((await figures(page)).rig[0], /^rig: the eye 720 mm/);
+    // Each key redraws; the last one's figures say 720.
+    await page.waitForFunction(() => /^rig: the eye 720 mm/.test(document.querySelector("#rig-lines li").textContent));
     // Nothing wider than the window.
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth);
     assert.ok(overflow <= width, `${width}px: the page is ${overflow}px wide`);

@@ -46,7 +46,8 @@ TEST_F(PluginEntry, ConstructionWithoutD3d9LogsTwoLinesAndShowsNoBox)
     void* plugin = create_plugin(&game);
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(debug_lines(), (std::vector<std::string>{"[Wraparc] Hooking DirectX\n",
-                                                       "[Wraparc] failed to get handle to d3d9.dll\n\n"}));
+                                                       "[Wraparc] GetModuleHandle (d3d9.dll: the game has not loaded it) "
+                                                       "failed: error 126\n"}));
     Sleep(100);
     EXPECT_TRUE(message_boxes().empty());
     EXPECT_STREQ(call_slot<const char*>(plugin, slot_plugin_name), "Wraparc");

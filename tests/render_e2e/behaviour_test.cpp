@@ -184,6 +184,27 @@ TEST_F(Btb, PictureLacksThe40thShadersObjectAndShowsThe41stWithTheGamesCamera)
         EXPECT_NEAR(late[size_t(slot)].centre(), slot * width + column, 1.5);
 }
 
+// A CreateVertexShader the device refuses among the game's first forty is no
+// shader: the fortieth made is still the one whose draws are dropped.
+TEST(BtbShaderFilter, ARefusedShaderTakesNoPlaceAmongTheForty)
+{
+    SimhostRun run;
+    run.name = "btb-refused-shader";
+    run.with_rbr_rx = true;
+    run.config = config_text(side_by_side(0, width), {true, true});
+    run.statements = {"frames=2", "btb=1", "refused_shader=5"};
+    SimhostResult r = run_simhost(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    const Json* refused = r.first("vertex_shader_refused");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_NE((*refused)["result"].as_hex(), 0u) << "the device refused it";
+    auto runs_of = [&](Rgb colour) {
+        return colour_runs(r.image, object_row, [colour](Rgb8 c) { return is(c, colour); });
+    };
+    EXPECT_TRUE(runs_of(btb_object_color).empty()) << "the fortieth shader's object is not drawn";
+    EXPECT_EQ(runs_of(late_object_color).size(), 3u) << "the 41st's is, on every screen";
+}
+
 // rbr_rx sets a render target through its own function: the redirect sends
 // that to the device, so with the game's back buffer handed in, the pass's
 // drawing lands there, and rbr_rx's body never runs. Without HedgeHog3D the

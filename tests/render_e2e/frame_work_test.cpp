@@ -5,6 +5,7 @@
 // output, and a native triple-screen game's picture from the same scene.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "render_runs.h"
@@ -30,6 +31,7 @@ struct WorkCase {
     // Per frame after the first, in screens' pixels: the colour cleared
     // (with as much depth), the pixels copied, and presented.
     double cleared, copied_even, copied_odd, presented;
+    std::string hook = "e9";  // how the overlay hooks (simhost's overlay_hook)
 };
 
 TEST(FrameWork, PixelsTouchedPerFrame)
@@ -44,6 +46,12 @@ TEST(FrameWork, PixelsTouchedPerFrame)
         {"half rate, overlay over the plugin", three_screens(true), "after", 1 + 2, 2, 2, 3},
         // Under us it may draw into the output: every screen copied.
         {"half rate, overlay under the plugin", three_screens(true), "before", 1 + 2, 3, 3, 3},
+        {"half rate, hot-patching overlay under the plugin", three_screens(true), "before", 1 + 2, 3, 3, 3,
+         "hot_patch"},
+        {"half rate, overlay in the method table under the plugin", three_screens(true), "before", 1 + 2, 3, 3, 3,
+         "slot"},
+        {"half rate, overlay in the method table over the plugin", three_screens(true), "after", 1 + 2, 2, 2, 3,
+         "slot"},
         // Side screens at half scale: a quarter of their pixels cleared; their
         // places filled all the same.
         {"sides at render_scale 0.5", three_screens(false, "render_scale = 0.5\n"), "none", 1 + 1 + 0.5, 3, 3, 3},
@@ -51,11 +59,15 @@ TEST(FrameWork, PixelsTouchedPerFrame)
     };
     for (const WorkCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.hook == "hot_patch" && on_vulkan_d3d9()) {
+            std::printf("not on this d3d9: %s (its Present has no hot-patch point)\n", c.name);
+            continue;
+        }
         SimhostRun run;
         run.name = "work";
         run.with_plugin = !c.config.empty();
         run.config = c.config;
-        run.statements = {"frames=5", "capture=0", "count_pixels=1", "overlay=" + c.overlay};
+        run.statements = {"frames=5", "capture=0", "count_pixels=1", "overlay=" + c.overlay, "overlay_hook=" + c.hook};
         if (c.config.empty()) {
             run.statements.push_back("plugin=0");
             run.statements.push_back("reference=3");

@@ -248,7 +248,7 @@ TEST(ConfigFile, HostileAndUnluckyFiles)
             break;
         }
         // Never a temporary file left behind, nor anything but what was there.
-        std::vector<std::string> files = {"Wraparc.dll"};
+        std::vector<std::string> files = {"Wraparc.dll", "Wraparc.log"};
         if (r.config_exists_after)
             files.push_back("Wraparc.toml");
         files.insert(files.end(), c.folders.begin(), c.folders.end());

@@ -229,3 +229,25 @@ TEST(LiveFile, ACalibrationStepThatBreaksTheRigIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A measurement no monitor can have: one log line with its line and why, the
+// rig left out (the screens drawn with plain cameras), no box.
+TEST(LiveFile, AMeasurementNoMonitorCanHaveIsOneLineAndTheRigIsLeftOut)
+{
+    SimhostResult r = run("no-monitor", replaced(rig_file, "x = 0\nmount_angle = 45", "x = 0\nmount_angle = 1e300"),
+                          {"frames=3"});
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(r.of_type("message_box").size(), 0u);
+    EXPECT_EQ(count_lines(r, "mount_angle"), 1) << r.describe();
+    EXPECT_EQ(count_lines(r, "Wraparc.toml line 15: screen 1: \"mount_angle\" = 1e+300 lies outside -90.0 to 90.0 "
+                             "degrees"),
+              1)
+        << r.describe();
+    EXPECT_EQ(count_lines(r, "Rig: the field of view follows the monitors"), 0) << "no rig";
+    for (const Json& f : r.of_type("frame"))
+        EXPECT_EQ(f["passes"].as_int(), 3) << "every screen drawn";
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "resilience/composed_picture.h"
 #include "resilience/resilience_runs.h"
@@ -107,33 +108,34 @@ TEST(Overlay, CalledOncePerFrameOnTheGamesDeviceAndItsBoxShows)
 }
 
 // Every way such programs hook, injected at start (before the game's device:
-// the plugin's hook then lies over theirs) or while driving (after it: theirs
-// over the plugin's). Each is called once per frame, its box shows where the
-// README says, the screens stay right, and a Reset holds.
+// the plugin's hook then lies over theirs) or while driving (at frame 2:
+// theirs over the plugin's). Each is called once per frame, its box shows
+// where the README says, the screens stay right, and a Reset holds.
 TEST(Overlay, EveryHookKindAtStartAndWhileDriving)
 {
     struct Case {
         const char* hook;
-        const char* order;
+        const char* order;  // "before", or "driving"
         const char* draw;
         int box_left;  // 0: the composed picture's (leftmost monitor); 640: the centre screen's target
     } cases[] = {
         {"e9", "before", "device", 0},
-        {"e9", "after", "device", 640},
+        {"e9", "driving", "device", 640},
         {"ff25", "before", "device", 0},
-        {"ff25", "after", "device", 640},
+        {"ff25", "driving", "device", 640},
         {"hot_patch", "before", "device", 0},
         {"slot", "before", "device", 0},
-        {"slot", "after", "device", 640},
-        {"table", "after", "device", 640},
+        {"slot", "driving", "device", 640},
+        {"table", "driving", "device", 640},
         {"end_scene", "before", "device", 640},
-        {"end_scene", "after", "device", 640},
+        {"end_scene", "driving", "device", 640},
         {"swap_chain", "before", "device", 0},
-        {"swap_chain", "after", "device", 0},
+        {"swap_chain", "driving", "device", 0},
         // Through the swap chain's back buffer: the same as the device's at that moment.
         {"e9", "before", "swap_chain", 0},
-        {"e9", "after", "swap_chain", 640},
+        {"e9", "driving", "swap_chain", 640},
     };
+    constexpr int frames = 6, hooked_at = 2;
     std::vector<std::string> not_placed;
     for (const Case& c : cases) {
         std::string name = std::string(c.hook) + ", " + c.order + ", drawing into the " + c.draw + "'s back buffer";
@@ -141,8 +143,10 @@ TEST(Overlay, EveryHookKindAtStartAndWhileDriving)
         SimhostRun run;
         run.name = std::string("overlay-") + c.hook;
         run.config = three_screens_at(640);
-        run.statements = {"frames=6", "overlay=" + std::string(c.order), "overlay_hook=" + std::string(c.hook),
-                          "overlay_draw=" + std::string(c.draw), "@3:reset=held"};
+        bool driving = std::string(c.order) == "driving";
+        run.statements = {"frames=" + std::to_string(frames), "overlay_hook=" + std::string(c.hook),
+                          "overlay_draw=" + std::string(c.draw), "@3:reset=held",
+                          driving ? "@" + std::to_string(hooked_at) + ":hook_overlay=1" : "overlay=before"};
         SimhostResult r = run_simhost(run);
         const Json* counter = r.first("frame_counter");
         ASSERT_NE(counter, nullptr) << r.describe();
@@ -167,7 +171,7 @@ TEST(Overlay, EveryHookKindAtStartAndWhileDriving)
             not_placed.push_back(name + ": never called by this d3d9's Present");
             continue;
         }
-        EXPECT_EQ(calls, 6);
+        EXPECT_EQ(calls, driving ? frames - hooked_at : frames);
         expect_one_box_at(r.image, c.box_left);
         std::vector<std::string> covered;
         if (c.box_left == 640)
@@ -177,6 +181,82 @@ TEST(Overlay, EveryHookKindAtStartAndWhileDriving)
     }
     for (const std::string& line : not_placed)
         std::printf("not on this d3d9: %s\n", line.c_str());
+}
+
+// A post-processing injector as the game's d3d9.dll (simhost's proxy_d3d9):
+// it wraps the device, and its effect at Present (a square in each corner of
+// the back buffer) covers the whole composed picture, before and after a
+// Reset, with every screen copied every frame under it.
+TEST(Overlay, AProxyD3d9sEffectCoversTheWholeComposedPicture)
+{
+    if (std::getenv("WRAPARC_D3D9_BESIDE") != nullptr)
+        GTEST_SKIP() << "the proxy takes the place of the d3d9.dll beside the executable";
+    constexpr Rgb8 effect = {0xF0, 0x20, 0x8C};  // proxy_effect_color
+    constexpr int square = 8;
+    SimhostRun run;
+    run.name = "proxy";
+    run.proxy_d3d9 = true;
+    run.config = three_screens_at(640, true);
+    run.statements = {"frames=6", "count_pixels=1", "@3:reset=held"};
+    SimhostResult r = run_simhost(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(trouble(r), std::vector<std::string>{}) << r.describe();
+    EXPECT_TRUE(r.of_type("message_box").empty()) << r.describe();
+    for (const Json& frame : r.of_type("frame")) {
+        SCOPED_TRACE("frame " + std::to_string(frame["frame"].as_int()));
+        EXPECT_EQ(frame["present_result"].as_hex(), d3d_ok);
+        EXPECT_EQ(frame["passes"].as_int(), 3);
+    }
+    std::vector<Json> pixels = r.of_type("pixels");
+    ASSERT_EQ(pixels.size(), 6u);
+    for (size_t f = 1; f < pixels.size(); ++f)
+        EXPECT_EQ(pixels[f]["copied"].number, 3.0 * 640 * 360) << "frame " << f << ": code under ours, all copied";
+    ASSERT_EQ(r.image.width, 1920);
+    ASSERT_EQ(r.image.height, 360);
+    for (auto [x, y] : {std::pair{0, 0}, {1919, 0}, {0, 359}, {1919, 359}, {square - 1, square - 1}})
+        EXPECT_EQ(r.image.at(x, y), effect) << x << ", " << y;
+    EXPECT_FALSE(r.image.at(square, square) == effect);
+    EXPECT_FALSE(r.image.at(960, 0) == effect) << "only the corners of the whole picture";
+}
+
+// A hook the composed device needs that the engine refuses (an overlay's
+// hot-patch whose code above Present is push+ret, a short jump to code): the
+// game gets its own device on one screen, one box names the method and the
+// cause, Resets work, and the overlay is still called once per frame.
+TEST(Overlay, ARefusedPresentHookLeavesTheGameOnOneScreen)
+{
+    SimhostRun run;
+    run.name = "refused";
+    run.config = three_screens_at(640);
+    run.statements = {"frames=6", "overlay=before", "overlay_hook=hot_patch_push", "@2:reset=held",
+                      "@4:reset=480x270"};
+    SimhostResult r = run_simhost(run);
+    const Json* counter = r.first("frame_counter");
+    ASSERT_NE(counter, nullptr) << r.describe();
+    if (!(*counter)["hooked"].boolean)
+        GTEST_SKIP() << "not on this d3d9: " << (*counter)["why"].string;
+    ASSERT_TRUE(r.ok()) << r.describe();
+    std::vector<Json> boxes = r.of_type("message_box");
+    ASSERT_EQ(boxes.size(), 1u) << r.describe();
+    EXPECT_EQ(boxes[0]["caption"].string, "Hooking failed");
+    EXPECT_EQ(boxes[0]["text"].string,
+              "Could not hook IDirect3DDevice9::Present (MH_ERROR_UNSUPPORTED_FUNCTION): its first instructions "
+              "cannot be moved, another program's code may be there.\nThe game runs on one screen.");
+    EXPECT_EQ((*r.first("create_device"))["params"]["BackBufferWidth"].as_int(), 640) << "the game's own device";
+    std::vector<Json> resets = r.of_type("reset");
+    ASSERT_EQ(resets.size(), 2u);
+    for (const Json& reset : resets) {
+        EXPECT_EQ(reset["result"].as_hex(), d3d_ok);
+        EXPECT_EQ(reset["cooperative_level"].as_hex(), d3d_ok);
+    }
+    for (const Json& frame : r.of_type("frame")) {
+        SCOPED_TRACE("frame " + std::to_string(frame["frame"].as_int()));
+        EXPECT_EQ(frame["passes"].as_int(), 1);
+        EXPECT_EQ(frame["present_result"].as_hex(), d3d_ok);
+        EXPECT_EQ(frame["frame_counter_calls"].as_int(), 1);
+    }
+    EXPECT_EQ(r.image.width, 480) << "the game's window at the game's last size";
+    expect_one_box_at(r.image, 0);
 }
 
 TEST(Overlay, AThrowawayDeviceWhileTheGameRunsChangesNothingForTheGame)

@@ -371,7 +371,9 @@ SimhostResult run_simhost(const SimhostRun& run)
     // The Vulkan-based d3d9 beside the game's executable, when the suite runs
     // the test on it (scripts/d3d9-vulkan.sh).
     const char* beside = std::getenv("WRAPARC_D3D9_BESIDE");
-    if (copied && beside != nullptr && !CopyFileA(beside, (dir + "\\d3d9.dll").c_str(), FALSE)) {
+    if (copied && run.proxy_d3d9)
+        copied = copy_artefact("proxy_d3d9\\d3d9.dll", dir + "\\d3d9.dll", error);
+    else if (copied && beside != nullptr && !CopyFileA(beside, (dir + "\\d3d9.dll").c_str(), FALSE)) {
         copied = false;
         error = std::string("cannot copy ") + beside;
     }
@@ -391,6 +393,10 @@ SimhostResult run_simhost(const SimhostRun& run)
         !write_text(plugins + "\\Wraparc.toml", run.config)) {
         copied = false;
         error = "cannot write Wraparc.toml";
+    }
+    if (copied && !run.previous_log.empty() && !write_text(plugins + "\\Wraparc.log", run.previous_log)) {
+        copied = false;
+        error = "cannot write Wraparc.log";
     }
     if (!copied) {
         result.bad_lines.push_back("harness: " + error);
@@ -449,6 +455,8 @@ SimhostResult run_simhost(const SimhostRun& run)
     }
     read_bmp(dir + "\\simhost.bmp", result.image);
     read_text(plugins + "\\Wraparc.toml", result.config_after);
+    read_text(plugins + "\\Wraparc.log", result.log_file);
+    read_text(plugins + "\\Wraparc.log.1", result.log_file_kept);
     result.config_exists_after = GetFileAttributesA((plugins + "\\Wraparc.toml").c_str()) != INVALID_FILE_ATTRIBUTES;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((plugins + "\\*").c_str(), &found);

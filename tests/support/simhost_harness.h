@@ -65,8 +65,11 @@ struct SimhostRun {
     bool with_rbr_rx = false;             // Plugins\rbr_rx.dll copied and rbr_rx=1 added
     bool with_hedgehog = true;            // HedgeHog3D.dll copied; hedgehog=0 added otherwise
     std::string config;                   // written as Plugins\Wraparc.toml when not empty
+    std::string previous_log;             // written as Plugins\Wraparc.log when not empty: an earlier run's
     bool empty_config = false;            // write Plugins\Wraparc.toml even when config is empty
     std::vector<std::string> folders;     // made in the run's folder first (e.g. "Plugins\\x")
+    bool proxy_d3d9 = false;              // the proxy-d3d9 stand-in as d3d9.dll beside simhost.exe
+                                          // (the test runs with WINEDLLOVERRIDES d3d9=n,b)
     int timeout_ms = 120000;              // includes waiting for the display behind other runs
     std::string name = "run";             // part of the temp folder's name
 };
@@ -80,6 +83,8 @@ struct SimhostResult {
     SimhostImage image;                   // simhost.bmp, empty when not written
     std::string config_after;             // Plugins\Wraparc.toml after the run ("" if none)
     bool config_exists_after = false;     // whether Plugins\Wraparc.toml is there after the run
+    std::string log_file;                 // Plugins\Wraparc.log after the run ("" if none)
+    std::string log_file_kept;            // Plugins\Wraparc.log.1: the run before's
     std::vector<std::string> plugin_files_after;  // names in Plugins after the run, sorted
 
     bool ok() const { return exit_code == 0 && !timed_out && bad_lines.empty(); }

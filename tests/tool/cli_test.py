@@ -26,8 +26,9 @@ BROKEN = "[[screen]]\nprimary = true\nangle = [1,\n"
 
 
 def run(*args, tool=NATIVE):
-    result = subprocess.run([tool, *args], capture_output=True, text=True, timeout=60)
-    return result.returncode, result.stdout, result.stderr
+    command = ["wine", tool] if tool == EXE else [tool]
+    result = subprocess.run([*command, *args], capture_output=True, text=True, timeout=120)
+    return result.returncode, result.stdout.replace("\r\n", "\n"), result.stderr
 
 
 class Files(unittest.TestCase):
@@ -224,6 +225,76 @@ class Angle(Files):
 
 
 MONITORS = ["--width", "597", "--height", "335.8", "--bezel", "10", "--distance", "650"]
+
+
+# A player's own file: a byte-order mark, CRLF, comments, a key the plugin
+# does not know and a fourth screen.
+PLAYER_FILE = (b"\xef\xbb\xbf# my rig\r\nside_monitors_half_hz = false\r\ndriver = \"me\"\r\n\r\n[[screen]]\r\n"
+               b"primary = true\r\n[[screen]]\r\nx = -1920\r\n[[screen]]\r\nx = 1920\r\n"
+               b"[[screen]]\r\nx = 3840 # a fourth\r\n")
+
+
+class Backups(Files):
+    """--write never loses a file: each run keeps what was there under a
+    backup name no earlier backup holds, and says which."""
+
+    def bytes_file(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_two_writes_keep_the_players_file_and_the_first_written(self):
+        writes = {
+            "rig": (["rig", *MONITORS[:4], "--bezel", "10", "--distance", "650"],
+                    ["rig", *MONITORS[:4], "--bezel", "12", "--distance", "650"]),
+            "angle": (["angle", "--width", "600", "--bezel", "15", "--distance", "600"],
+                      ["angle", "--width", "600", "--bezel", "12", "--distance", "600"]),
+        }
+        for command, (first, second) in writes.items():
+            for tool in (NATIVE, EXE):
+                with self.subTest(command=command, tool=os.path.basename(tool)):
+                    path = self.bytes_file(command + os.path.basename(tool) + ".toml", PLAYER_FILE)
+                    code, out, err = run(*first, "--write", path, tool=tool)
+                    self.assertEqual(code, 0, err)
+                    self.assertIn(os.path.basename(path) + ".bak)", out)
+                    written = self.read(path)
+                    code, out, err = run(*second, "--write", path, tool=tool)
+                    self.assertEqual(code, 0, err)
+                    self.assertIn(".bak.1)", out)
+                    self.assertEqual(self.read(path + ".bak"), PLAYER_FILE, "the player's own, byte for byte")
+                    self.assertEqual(self.read(path + ".bak.1"), written, "the first run's file")
+                    self.assertNotEqual(self.read(path), written, "the second run's file")
+
+    def test_a_file_that_is_no_toml_is_left_alone_unless_forced(self):
+        notes = b"my notes: [[not toml\n"
+        for tool in (NATIVE, EXE):
+            with self.subTest(tool=os.path.basename(tool)):
+                path = self.bytes_file("notes" + os.path.basename(tool) + ".txt", notes)
+                code, out, err = run("rig", *MONITORS, "--write", path, tool=tool)
+                self.assertEqual(code, 2, out)
+                self.assertIn("does not load as TOML (line 1", err)
+                self.assertIn("--force", err)
+                self.assertEqual(self.read(path), notes)
+                self.assertFalse(os.path.exists(path + ".bak"))
+                code, out, err = run("rig", *MONITORS, "--write", path, "--force", tool=tool)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(self.read(path + ".bak"), notes)
+
+    def test_a_read_only_file_is_not_replaced(self):
+        path = self.bytes_file("read-only.toml", PLAYER_FILE)
+        os.chmod(path, 0o444)
+        code, out, err = run("rig", *MONITORS, "--write", path)
+        self.assertEqual(code, 2, out)
+        self.assertIn("is marked read-only: not replaced", err)
+        self.assertEqual(self.read(path), PLAYER_FILE)
+        self.assertFalse(os.path.exists(path + ".bak"))
+        os.chmod(path, 0o644)
+
 
 
 class Rig(Files):

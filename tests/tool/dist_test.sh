@@ -14,7 +14,7 @@ zip=$work/Wraparc-$version.zip
 
 folder=Wraparc-$version
 expected=$( { printf '%s\n' LICENSE README.md Wraparc.dll Wraparc.example.toml wraparc-config.exe
-              printf 'wraparc-planner/%s\n' index.html planner.css planner.js view.js wraparc-core.js
+              printf 'wraparc-planner/%s\n' form.js index.html planner.css planner.js view.js wraparc-core.js
               (cd "$root/docs/third-party" && ls | sed 's|^|third-party/|'); } | sed "s|^|$folder/|" | LC_ALL=C sort)
 listing=$(unzip -Z1 "$zip")
 [ "$listing" = "$expected" ] || fail "the zip holds

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 
 #include "core/check.h"
 #include "core/layout.h"
+#include "core/rig_check.h"
+#include "core/rig_screens.h"
 
 // Readable gtest failures.
 void PrintTo(const PixelRect& r, std::ostream* out)
@@ -149,6 +152,40 @@ TEST(ToolFigures, SidePicturesJoinTheCentreOne)
         double half_width = std::atan(std::tan(report.screens[0].vertical_fov_degrees * std::numbers::pi / 360.0) *
                                       game.width / game.height);
         EXPECT_NEAR(report.screens[1].yaw_degrees - degrees(half_width), degrees(half_width), 1e-4);
+    }
+}
+
+// A rig's figures as the checker prints them, from the plugin's own
+// functions, against values worked by hand: pictures 597 x 335.8 mm, frames
+// 10 mm, the eye 650 mm away, the game at 1920x1080. A right picture turned
+// by t about its hinge (308.5, 650) has its outer edge at (308.5 + 607 cos t,
+// 650 - 607 sin t); the game's F holding azimuth a at 16:9 is
+// 4/3 * 2 atan(tan(a) * 9/16), at most 179, and F holds atan(tan(3/8 F) * 16/9).
+TEST(ToolFigures, ARigsViewAndWhatTheGamesViewHolds)
+{
+    struct Case {
+        double mount;
+        double spans, widened, holds;  // degrees
+        bool beyond;                   // the rig spans more than the view holds
+    } cases[] = {
+        {45, 73.3384, 165.2915, 73.3384, false},
+        {90, 82.0650, 179.0, 76.6495, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mount);
+        Measurements m;
+        m.width_mm = 597, m.height_mm = 335.8, m.bezel_mm = 10, m.distance_mm = 650, m.mount_angle = c.mount;
+        CheckReport report = check_config_text(rig_config_text(m, 1920, 1080), CheckOptions{});
+        ASSERT_TRUE(report.rig.on) << report.rig.error;
+        EXPECT_NEAR(degrees(report.rig.extent.right), c.spans, 1e-3);
+        EXPECT_NEAR(-degrees(report.rig.extent.left), c.spans, 1e-3);
+        EXPECT_NEAR(report.rig.widened_fov, c.widened, 1e-3);
+        EXPECT_NEAR(degrees(held_view(report.rig.widened_fov, 1920, 1080).across), c.holds, 1e-3);
+        std::string text = rig_text(report);
+        char holds[64];
+        std::snprintf(holds, sizeof holds, "which holds -%.2f to %.2f degrees across", c.holds, c.holds);
+        EXPECT_NE(text.find(holds), std::string::npos) << text;
+        EXPECT_EQ(text.find("what lies beyond it may be missing") != std::string::npos, c.beyond) << text;
     }
 }
 

@@ -37,6 +37,14 @@ std::string with_side(const std::string& key_line, const std::string& side_x = "
     return "[[screen]]\nprimary = true\n[[screen]]\nx = " + side_x + "\nw = 1280\n" + key_line + "\n";
 }
 
+// A rig of the centre and a left monitor; the case's key on line 9, the left
+// screen's.
+std::string rig_with(const std::string& key_line)
+{
+    return "[rig]\neye_distance = 650\n[[screen]]\nprimary = true\nwidth_mm = 597\nheight_mm = 336\n[[screen]]\n"
+           "x = -1920\n" + key_line + "\n";
+}
+
 const std::string three_screens = "[[screen]]\nprimary = true\n[[screen]]\nx = -1920\n[[screen]]\nx = 1920\n";
 
 std::vector<WarningCase> cases()
@@ -151,6 +159,17 @@ std::vector<WarningCase> cases()
         {"side screen below the window coordinates", with_side("y = 32000"),
          {{6, 1, "y", "the screen (rows 32000 to 33079) reaches below row 32767; the plugin uses 0"}}},
         {"side screen on the wrong side", with_side("", "1920"), {{4, 1, "x", "lies right of screen 0 but its camera looks left"}}},
+
+        // A measurement no monitor can have: said with its line, and the rig left out for it.
+        {"mount beyond a right angle", rig_with("mount_angle = 1e300"),
+         {{0, -1, "rig", "the rig is ignored: mount_angle = 1e+300 on line 9 lies outside -90.0 to 90.0 degrees"},
+          {9, 1, "mount_angle", "\"mount_angle\" = 1e+300 lies outside -90.0 to 90.0 degrees: no monitor turned so "
+                                "far faces the eye; the rig is left out"}}},
+        {"mount not a number", rig_with("mount_angle = nan"),
+         {{0, -1, "rig", "the rig is ignored: mount_angle = nan on line 9 is not a finite number"},
+          {9, 1, "mount_angle", "is not a finite number; the rig is left out"}}},
+        // Negative: turned away from the driver; its camera rightly looks the other way.
+        {"a monitor turned away from the driver", rig_with("mount_angle = -30"), {}},
 
         // Whole files.
         {"empty file", "", {{0, -1, "", "the file holds no key: the plugin shows \"Wraparc.toml is empty"}}},

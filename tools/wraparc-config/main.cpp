@@ -25,8 +25,8 @@ constexpr const char* usage_text = R"(usage:
   wraparc-config check FILE [--resolution WxH] [--fov DEG] [--json] [--picture OUT.svg]
                        [--width MM --height MM --bezel MM --distance MM [--mount DEG]]
   wraparc-config rig --width MM --height MM --bezel MM --distance MM [--mount DEG] [--screens 3|5]
-                     [--resolution WxH] [--write FILE]
-  wraparc-config angle --width MM --bezel MM --distance MM [--fov DEG] [--resolution WxH] [--write FILE]
+                     [--resolution WxH] [--write FILE [--force]]
+  wraparc-config angle --width MM --bezel MM --distance MM [--fov DEG] [--resolution WxH] [--write FILE [--force]]
   wraparc-config help
 )";
 
@@ -76,7 +76,10 @@ angle --width MM --bezel MM --distance MM
   --write FILE   writes a three-screen configuration (centre, left, right,
                  each of the game's resolution) with that angle to FILE: the
                  centre at x 0, the desktop's primary monitor, the left one at
-                 negative x
+                 negative x. An existing FILE is kept as FILE.bak (or
+                 FILE.bak.1, .2, ...: never over an earlier backup); a FILE
+                 that does not load as TOML is left alone unless --force is
+                 given, a read-only one always
 
 rig --width MM --height MM --bezel MM --distance MM [--mount DEG] [--screens 3|5]
   Describes three (or, with --screens 5, five) alike monitors, measured in
@@ -94,7 +97,8 @@ rig --width MM --height MM --bezel MM --distance MM [--mount DEG] [--screens 3|5
   bezel_mm, mount_angle hold this in the file; a side screen without sizes
   takes the centre's. Prints each screen's frustum; --write FILE writes the
   configuration with the rig (each screen of --resolution, the centre at x 0,
-  the left ones at negative x) to FILE, keeping an existing FILE as FILE.bak.
+  the left ones at negative x) to FILE, keeping an existing FILE as a backup
+  as angle --write does (--force as there).
 )";
 
 int usage_error(const std::string& message)
@@ -171,6 +175,63 @@ bool write_file(const std::string& path, const std::string& text)
     out << text;
     out.close();
     return !out.fail();
+}
+
+// The first of FILE.bak, FILE.bak.1, FILE.bak.2, ... that is not there: a
+// backup never replaces an earlier one, so the player's own file outlives
+// any number of runs.
+std::string free_backup_name(const std::string& path)
+{
+    std::error_code error;
+    std::string name = path + ".bak";
+    for (int n = 1; std::filesystem::symlink_status(name, error).type() != std::filesystem::file_type::not_found; ++n)
+        name = path + ".bak." + std::to_string(n);
+    return name;
+}
+
+// Replaces the file at path with text (written beside it, then moved over it
+// in one step), keeping what was there as a backup. A file that does not
+// load as TOML is only replaced with --force (it may be no configuration at
+// all); a read-only one never. Returns the exit code.
+int write_configuration(const std::string& path, const std::string& text, bool force)
+{
+    std::error_code error;
+    std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    std::string kept;
+    if (type != std::filesystem::file_type::not_found) {
+        if (type != std::filesystem::file_type::regular) {
+            std::fprintf(stderr, "wraparc-config: %s is no file: nothing written\n", path.c_str());
+            return 2;
+        }
+        if (marked_read_only(path)) {
+            std::fprintf(stderr, "wraparc-config: %s is marked read-only: not replaced\n", path.c_str());
+            return 2;
+        }
+        std::ifstream in(path, std::ios::in | std::ios::binary);
+        std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const Diagnostic& d : read_config_text(old, 0, 0, 1920, 1080).diagnostics) {
+            bool no_toml = d.kind == DiagnosticKind::parse_error || d.kind == DiagnosticKind::unreadable;
+            if (no_toml && !force) {
+                std::fprintf(stderr,
+                             "wraparc-config: %s does not load as TOML (line %d: %s): not replaced; --force "
+                             "replaces it, keeping it as a backup\n",
+                             path.c_str(), int(d.line), d.text.c_str());
+                return 2;
+            }
+        }
+        kept = free_backup_name(path);
+        if (!std::filesystem::copy_file(path, kept, std::filesystem::copy_options::none, error)) {
+            std::fprintf(stderr, "wraparc-config: could not keep %s as %s: nothing written\n", path.c_str(),
+                         kept.c_str());
+            return 2;
+        }
+    }
+    if (!write_file_atomically(path, text)) {
+        std::fprintf(stderr, "wraparc-config: could not write %s\n", path.c_str());
+        return 2;
+    }
+    std::printf("wrote %s%s\n", path.c_str(), kept.empty() ? "" : (" (the old file kept as " + kept + ")").c_str());
+    return 0;
 }
 
 // --width, --height, --bezel, --distance, --mount: true when the option is one
@@ -267,10 +328,11 @@ int run_angle(int argc, char** argv)
 {
     Arguments args;
     std::string error;
-    if (!split_arguments(argc, argv, {}, args, error))
+    if (!split_arguments(argc, argv, {"--force"}, args, error))
         return usage_error(error);
     if (!args.positional.empty())
         return usage_error("angle takes no file; use --write FILE");
+    bool force = false;
     MonitorSetup setup;
     bool have_width = false, have_bezel = false, have_distance = false;
     std::string write;
@@ -290,6 +352,8 @@ int run_angle(int argc, char** argv)
                 return usage_error("--resolution wants WxH, for example 2560x1440");
         } else if (name == "--write")
             write = std::string(value);
+        else if (name == "--force")
+            force = true;
         else if (name == "--width" || name == "--bezel" || name == "--distance")
             return usage_error(std::string(name) + " wants millimetres");
         else
@@ -315,13 +379,8 @@ int run_angle(int argc, char** argv)
     std::printf("in-game FOV %s is exact at an eye distance of %s mm; at %s mm the exact in-game FOV is %s\n",
                 number_text(setup.fov).c_str(), fixed(result.exact_distance, 0).c_str(),
                 fixed(setup.distance_mm, 0).c_str(), fixed(result.exact_fov, 1).c_str());
-    if (!write.empty()) {
-        if (!save_config(bezel_config(setup, result.angle), write)) {
-            std::fprintf(stderr, "wraparc-config: could not write %s\n", write.c_str());
-            return 2;
-        }
-        std::printf("wrote %s\n", write.c_str());
-    }
+    if (!write.empty())
+        return write_configuration(write, config_text(bezel_config(setup, result.angle), native_line_end), force);
     return 0;
 }
 
@@ -331,10 +390,11 @@ int run_rig(int argc, char** argv)
 {
     Arguments args;
     std::string error;
-    if (!split_arguments(argc, argv, {}, args, error))
+    if (!split_arguments(argc, argv, {"--force"}, args, error))
         return usage_error(error);
     if (!args.positional.empty())
         return usage_error("rig takes no file; use --write FILE");
+    bool force = false;
     Measurements m;
     int measured = 0;
     int32_t width = 1920, height = 1080, count = 3;
@@ -352,6 +412,8 @@ int run_rig(int argc, char** argv)
                 return usage_error("--resolution wants WxH, for example 2560x1440");
         } else if (name == "--write") {
             write = std::string(value);
+        } else if (name == "--force") {
+            force = true;
         } else {
             return usage_error("unknown option " + std::string(name));
         }
@@ -368,18 +430,7 @@ int run_rig(int argc, char** argv)
     std::fputs(rig_text(report).c_str(), stdout);
     if (write.empty())
         return 0;
-    // The player's file is kept beside the new one; the new one replaces it in one step.
-    std::error_code error_code;
-    std::string kept = write + ".bak";
-    bool existed = std::filesystem::exists(write, error_code);
-    if ((existed && !std::filesystem::copy_file(write, kept, std::filesystem::copy_options::overwrite_existing,
-                                                error_code)) ||
-        !write_file_atomically(write, with_line_ends(text, native_line_end))) {
-        std::fprintf(stderr, "wraparc-config: could not write %s\n", write.c_str());
-        return 2;
-    }
-    std::printf("wrote %s%s\n", write.c_str(), existed ? (" (the old file kept as " + kept + ")").c_str() : "");
-    return 0;
+    return write_configuration(write, with_line_ends(text, native_line_end), force);
 }
 
 int main(int argc, char** argv)

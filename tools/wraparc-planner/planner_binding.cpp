@@ -5,6 +5,7 @@
 // A plan is an array of doubles: eye_distance, eye_x, eye_y, the in-game FOV,
 // then per monitor, in the file's order (the centre first): x, w, h, width_mm,
 // height_mm, bezel_mm, mount_angle (NaN: facing the eye).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -398,8 +399,9 @@ EMSCRIPTEN_KEEPALIVE const char* planner_seams(const double* values, int count)
 }
 
 // The opened file with the plan's values saved into it by the plugin's own
-// Save (the monitors' and the eye's keys only where the file has a rig, or
-// with_rig asks for one), and the checker's report of the text written.
+// Save, save_game_changes (the monitors' and the eye's keys only where the
+// file has a rig, or with_rig asks for one), and the checker's report of the
+// text written; refused with the plugin's reason.
 EMSCRIPTEN_KEEPALIVE const char* planner_edit(const double* values, int count, int with_rig)
 {
     Plan plan;
@@ -417,9 +419,9 @@ EMSCRIPTEN_KEEPALIVE const char* planner_edit(const double* values, int count, i
     LoadedConfig saving = file.loaded;
     if (!write_file_atomically(path, saving.source.text))
         return refuse("the page could not stage the file");
-    if (!save_config_in_place(saving, now, path))
-        return refuse("the plugin's editor has no place for a changed value in this file "
-                      "(a key in an inline table, say): change it by hand");
+    SaveOutcome saved = save_game_changes(path, saving, file.loaded.config, now);
+    if (!saved.saved)
+        return refuse(saved.why);
     file_bytes() = read_back(path);
     CheckReport report = check_config_text(file_bytes(), options_for(file.width, file.height, plan.fov));
     return give("{\"report\": " + report_json_for_page(report) + "}");
