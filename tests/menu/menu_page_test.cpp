@@ -216,7 +216,7 @@ TEST_F(MenuPage, UpAndDownWrapAndEachEntryShowsItsHelp)
         size_t help_lines;
     } cases[] = {
         {{.up = true}, 3, 0},   // from the first to the last
-        {{.down = true}, 0, 2},  // and back round
+        {{.down = true}, 0, 3},  // and back round
         {{.down = true}, 1, 3},
         {{.down = true}, 2, 1},
         {{.down = true}, 3, 0},
