@@ -16,7 +16,7 @@ inline constexpr int create_device_slot = 16;
 // IDirect3DDevice9: QueryInterface, AddRef, Release, TestCooperativeLevel 3, GetAvailableTextureMem,
 // EvictManagedResources, GetDirect3D, GetDeviceCaps, GetDisplayMode, GetCreationParameters,
 // SetCursorProperties, SetCursorPosition, ShowCursor, CreateAdditionalSwapChain, GetSwapChain,
-// GetNumberOfSwapChains, Reset 16, Present 17, GetBackBuffer 18, ... CreateRenderTarget 28,
+// GetNumberOfSwapChains, Reset 16, Present 17, GetBackBuffer 18, ... CreateTexture 23, ... CreateRenderTarget 28,
 // CreateDepthStencilSurface 29, ... StretchRect 34, ... SetRenderTarget 37, ... EndScene 42, Clear 43,
 // SetTransform 44, ... DrawPrimitive 81, ... CreateVertexShader 91, SetVertexShader 92,
 // GetVertexShader 93, SetVertexShaderConstantF 94
@@ -24,6 +24,7 @@ inline constexpr int test_cooperative_level_slot = 3;
 inline constexpr int reset_slot = 16;
 inline constexpr int present_slot = 17;
 inline constexpr int get_back_buffer_slot = 18;
+inline constexpr int create_texture_slot = 23;
 inline constexpr int create_render_target_slot = 28;
 inline constexpr int create_depth_stencil_surface_slot = 29;
 inline constexpr int stretch_rect_slot = 34;

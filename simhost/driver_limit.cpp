@@ -5,6 +5,7 @@
 #include "d3d9_slots.h"
 #include "host_runtime.h"
 #include "observations.h"
+#include "probe_device.h"
 #include "vtable_slot.h"
 
 namespace {
@@ -12,10 +13,13 @@ namespace {
 using CreateDeviceFn = HRESULT(WINAPI*)(IDirect3D9*, UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*,
                                         IDirect3DDevice9**);
 using ResetFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*);
+using CreateTextureFn = HRESULT(WINAPI*)(IDirect3DDevice9*, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                         IDirect3DTexture9**, HANDLE*);
 
 UINT limit = 0;
 CreateDeviceFn real_create_device = nullptr;
 ResetFn real_reset = nullptr;
+CreateTextureFn real_create_texture = nullptr;
 
 bool refuses(const D3DPRESENT_PARAMETERS* p, const char* call)
 {
@@ -61,33 +65,17 @@ HRESULT WINAPI refusing_create_render_target(IDirect3DDevice9* device, UINT widt
     return real_create_render_target(device, width, height, format, multisample, quality, lockable, surface, shared);
 }
 
-// Puts our entries into the shared method tables through a throwaway device of
-// our own, before any plugin is there to read them.
-template <typename Install>
-bool patch_driver_tables(Install install)
+HRESULT WINAPI texture_refusing_create_texture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels,
+                                               DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                               IDirect3DTexture9** texture, HANDLE* shared)
 {
-    using Direct3DCreate9Fn = IDirect3D9*(WINAPI*)(UINT);
-    auto create9 = reinterpret_cast<Direct3DCreate9Fn>(GetProcAddress(GetModuleHandleA("d3d9.dll"), "Direct3DCreate9"));
-    IDirect3D9* d3d = create9 != nullptr ? create9(D3D_SDK_VERSION) : nullptr;
-    if (d3d == nullptr)
-        return false;
-    HWND window = CreateWindowExA(0, "STATIC", "driver probe", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = p.BackBufferHeight = 64;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = window;
-    p.Windowed = TRUE;
-    IDirect3DDevice9* device = nullptr;
-    bool ok = SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device)) &&
-              install(d3d, device);
-    if (device != nullptr)
-        device->Release();
-    d3d->Release();
-    DestroyWindow(window);
-    return ok;
+    if (usage & D3DUSAGE_RENDERTARGET) {
+        JsonLine line("driver_refused");
+        line.integer("frame", observed_frame()).text("call", "CreateTexture").integer("width", width);
+        emit(line);
+        return D3DERR_NOTAVAILABLE;
+    }
+    return real_create_texture(device, width, height, levels, usage, format, pool, texture, shared);
 }
 
 }  // namespace
@@ -95,7 +83,7 @@ bool patch_driver_tables(Install install)
 bool install_driver_limit(UINT max_width)
 {
     limit = max_width;
-    bool ok = patch_driver_tables([](IDirect3D9* d3d, IDirect3DDevice9* device) {
+    bool ok = with_probe_device([](IDirect3D9* d3d, IDirect3DDevice9* device) {
         return replace_vtable_slot(d3d, create_device_slot, &limited_create_device, real_create_device) &&
                replace_vtable_slot(device, reset_slot, &limited_reset, real_reset);
     });
@@ -108,7 +96,7 @@ bool install_driver_limit(UINT max_width)
 bool install_render_target_refusal(int nth)
 {
     refused_render_target = nth;
-    bool ok = patch_driver_tables([](IDirect3D9*, IDirect3DDevice9* device) {
+    bool ok = with_probe_device([](IDirect3D9*, IDirect3DDevice9* device) {
         return replace_vtable_slot(device, create_render_target_slot, &refusing_create_render_target,
                                    real_create_render_target);
     });
@@ -116,4 +104,11 @@ bool install_render_target_refusal(int nth)
     line.integer("nth", nth).boolean("installed", ok);
     emit(line);
     return ok;
+}
+
+bool install_texture_target_refusal()
+{
+    return with_probe_device([](IDirect3D9*, IDirect3DDevice9* device) {
+        return replace_vtable_slot(device, create_texture_slot, &texture_refusing_create_texture, real_create_texture);
+    });
 }

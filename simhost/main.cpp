@@ -26,6 +26,7 @@
 #include "reference.h"
 #include "scene.h"
 #include "siblings.h"
+#include "tracker.h"
 
 HostRuntime host;
 
@@ -143,6 +144,17 @@ HRESULT draw_frame(const FrameChanges& changes)
     return d->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
+// Times in the observations count from here, so that they keep their microseconds.
+LARGE_INTEGER run_started()
+{
+    static LARGE_INTEGER started = [] {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        return now;
+    }();
+    return started;
+}
+
 void run_frame(int frame)
 {
     host.frame = frame;
@@ -160,6 +172,11 @@ void run_frame(int frame)
     pump_messages();
     reset_draw_counts();
     overlay_begin_frame();
+    LARGE_INTEGER sent_at{};
+    QueryPerformanceCounter(&sent_at);
+    int tracker_sent = send_tracker_datagrams(host.scenario, changes);
+    if (tracker_sent > 0 && host.scenario.tracker_lead_ms > 0)
+        Sleep(DWORD(host.scenario.tracker_lead_ms));  // the pose has arrived before the frame
 
     LARGE_INTEGER started{}, ended{}, ticks{};
     QueryPerformanceCounter(&started);
@@ -182,7 +199,11 @@ void run_frame(int frame)
         .integer("widen_view_calls", host.widen_view_calls).number("yaw", host.yaw)
         .boolean("frontend", host.frontend).raw("keys_pressed", keys_pressed_json()).raw("keys_held", keys_held_json()).raw("key_downs", key_downs_json())
         .boolean("foreground_is_game", GetForegroundWindow() == host.window)
-        .number("frame_us", double(ended.QuadPart - started.QuadPart) * 1e6 / double(ticks.QuadPart));
+        .number("frame_us", double(ended.QuadPart - started.QuadPart) * 1e6 / double(ticks.QuadPart))
+        .integer("tracker_sent", tracker_sent)
+        .number("sent_to_present_us", double(ended.QuadPart - sent_at.QuadPart) * 1e6 / double(ticks.QuadPart))
+        .number("sent_at_us", double(sent_at.QuadPart - run_started().QuadPart) * 1e6 / double(ticks.QuadPart))
+        .number("presented_at_us", double(ended.QuadPart - run_started().QuadPart) * 1e6 / double(ticks.QuadPart));
     if (const uint8_t* site = engine_patch_site())
         line.bytes("patch_site_after", site, 5);
     if (host.rx_btb_flag != nullptr)
@@ -277,6 +298,10 @@ int main(int argc, char** argv)
         fail(exit_direct3d, "cannot install the driver limit");
     if (s.refuse_render_target > 0 && !install_render_target_refusal(s.refuse_render_target))
         fail(exit_direct3d, "cannot install the render-target refusal");
+    if (!s.driver_target_textures && !install_texture_target_refusal())
+        fail(exit_direct3d, "cannot install the driver's texture refusal");
+    if (s.count_pixels && !start_clear_counts())
+        fail(exit_direct3d, "cannot count the device's clears");
     if (s.hedgehog && !load_engine_module())
         fail(exit_sibling, "HedgeHog3D.dll missing or its code bytes are not at RVA 0x67254");
     if (s.hedgehog && s.engine_other_code && !use_other_engine_build())
@@ -312,6 +337,17 @@ int main(int argc, char** argv)
     for (int frame = 0; frame < s.frames; ++frame)
         run_frame(frame);
     finish_outputs();
+    if (s.delete_plugin && host.plugin != nullptr) {
+        // MSVC's scalar deleting destructor, flags 1: destroy and free.
+        bool free_before = tracker_port_free(s.tracker_port);
+        uint32_t result = 0;
+        int left = call_thiscall_slot(host.plugin, plugin_slot_deleting_destructor, {1}, &result);
+        host.plugin = nullptr;
+        JsonLine deleted("plugin_deleted");
+        deleted.integer("stack_left", left).boolean("tracker_port_free_before", free_before)
+            .boolean("tracker_port_free", tracker_port_free(s.tracker_port));
+        emit(deleted);
+    }
 
     JsonLine end("end");
     end.integer("frames", s.frames);

@@ -7,6 +7,7 @@
 #include "d3d9_slots.h"
 #include "host_runtime.h"
 #include "observations.h"
+#include "probe_device.h"
 #include "vtable_slot.h"
 
 namespace {
@@ -82,11 +83,17 @@ HRESULT WINAPI counting_clear(IDirect3DDevice9* d, DWORD rect_count, const D3DRE
 
 }  // namespace
 
+bool start_clear_counts()
+{
+    return with_probe_device([](IDirect3D9*, IDirect3DDevice9* device) {
+        return replace_vtable_slot(device, clear_slot, &counting_clear, real_clear);
+    });
+}
+
 bool start_pixel_counts()
 {
     return replace_vtable_slot(host.device, present_slot, &counting_present, real_present) &&
-           replace_vtable_slot(host.device, stretch_rect_slot, &counting_stretch_rect, real_stretch_rect) &&
-           replace_vtable_slot(host.device, clear_slot, &counting_clear, real_clear);
+           replace_vtable_slot(host.device, stretch_rect_slot, &counting_stretch_rect, real_stretch_rect);
 }
 
 void record_pixel_counts()

@@ -162,6 +162,10 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
     if (key == "count_refs") return as_bool(s.count_refs);
     if (key == "reference") return as_int(s.reference);
     if (key == "count_pixels") return as_bool(s.count_pixels);
+    if (key == "tracker_port") return as_int(s.tracker_port);
+    if (key == "tracker_lead_ms") return as_int(s.tracker_lead_ms);
+    if (key == "delete_plugin") return as_bool(s.delete_plugin);
+    if (key == "driver_target_textures") return as_bool(s.driver_target_textures);
     if (key == "window_x") return as_int(s.window_x);
     if (key == "window_y") return as_int(s.window_y);
     if (key == "image") return as_text(s.image);
@@ -324,6 +328,30 @@ bool apply_frame(FrameChanges& c, const std::string& key, const std::string& val
         c.foreground = value;
         return true;
     }
+    if (key == "pose") {
+        std::vector<double> pose;
+        for (const std::string& item : split(value, ',')) {
+            float v = 0;
+            ok = ok && parse_float(item, v);
+            pose.push_back(double(std::strtod(item.c_str(), nullptr)));
+        }
+        ok = ok && (pose.size() == 3 || pose.size() == 6);
+        pose.resize(6, 0.0);
+        c.pose = pose;
+        return true;
+    }
+    if (key == "silence") return event_flag(c.silence);
+    if (key == "burst") {
+        ok = parse_int(value, c.burst) && c.burst >= 0;
+        return true;
+    }
+    if (key == "garbage") {
+        for (const std::string& item : split(value, ',')) {
+            ok = ok && (item == "short" || item == "long" || item == "nan" || item == "absurd");
+            c.garbage.push_back(item);
+        }
+        return true;
+    }
     return false;
 }
 
@@ -431,10 +459,10 @@ bool parse_scenario(const std::vector<std::string>& args, Scenario& scenario, st
         }
     }
     if (scenario.frames < 1 || scenario.width < 16 || scenario.height < 16 || scenario.msaa < 0 ||
-        scenario.msaa > 16 || scenario.scene_calls < 1 || scenario.scene_weight < 1 || scenario.reference < 0 ||
+        scenario.msaa > 16 || scenario.scene_calls < 1 || scenario.scene_weight < 0 || scenario.reference < 0 ||
         scenario.reference > 5 || (scenario.reference > 0 && scenario.plugin)) {
-        error = "frames must be at least 1, the resolution at least 16x16, msaa 0 to 16, scene_calls and "
-                "scene_weight at least 1, reference 0 to 5 and only with plugin=0";
+        error = "frames must be at least 1, the resolution at least 16x16, msaa 0 to 16, scene_calls at least 1, "
+                "scene_weight at least 0, reference 0 to 5 and only with plugin=0";
         return false;
     }
     scenario.frame_changes.assign(scenario.frames, FrameChanges{});

@@ -57,6 +57,15 @@ struct FrameChanges {
     };
     std::vector<FileEdit> file_edits;
     int sleep_ms = 0;                        // the frame starts this much later (the plugin looks at its file twice a second)
+    // A head tracker on loopback (tracker.h), at this frame's start, before its
+    // drawing: pose=x,y,z[,yaw,pitch,roll] (cm, degrees) is sent this frame
+    // and every later one, as a tracker streams, until another pose or
+    // silence=1; burst=N sends N decoy poses (50 cm left) before it; garbage=
+    // short,long,nan,absurd sends one such datagram each.
+    std::optional<std::vector<double>> pose;
+    bool silence = false;
+    int burst = 0;
+    std::vector<std::string> garbage;
 };
 
 struct Scenario {
@@ -70,6 +79,7 @@ struct Scenario {
     bool framed_window = false;      // WS_OVERLAPPEDWINDOW, client area of the game's size
     unsigned driver_max_width = 0;   // a driver refusing CreateDevice and Reset wider than this (0: none)
     int refuse_render_target = 0;    // the driver answers the Nth CreateRenderTarget (from 1) with OUTOFVIDEOMEMORY
+    bool driver_target_textures = true;  // false: a driver that makes no render-target textures
     std::string overlay = "none";    // FrameCounter.dll hooks Present: before the game's device, or after it
     std::string overlay_hook = "e9"; // how: e9, ff25, hot_patch, slot, table, swap_chain, end_scene,
                                      // hot_patch_push (frame_counter.h)
@@ -86,7 +96,7 @@ struct Scenario {
     bool capture = true;
     int settle_ms = 150;             // wait before the screen capture
     int scene_calls = 1;             // scene-render calls per frame, all into the game's own target
-    int scene_weight = 1;            // copies of the stage each scene-render call draws, as a heavier scene
+    int scene_weight = 1;            // copies of the stage each scene-render call draws, as a heavier scene (0: none)
     bool record_calls = true;        // transform and vs_constants lines (off for timing runs)
     bool rx_hands_host_target = false;  // rx_surface=host: rbr_rx is handed the game's back buffer
     bool scene_before_device = false;   // one scene-render call before CreateDevice
@@ -95,6 +105,10 @@ struct Scenario {
     // the resolution; 0: the game of one screen that the plugin widens.
     int reference = 0;
     bool count_pixels = false;          // a "pixels" line per frame: what Clear, StretchRect and Present touched
+    int tracker_port = 4242;            // where the head tracker's datagrams go, on 127.0.0.1
+    int tracker_lead_ms = 5;            // a wait after a frame's datagrams: they have arrived before its scene
+    bool delete_plugin = false;         // at the end, delete the plugin object as a game unloading it does, then
+                                        // try to bind tracker_port itself ("plugin_deleted")
     std::string image = "simhost.png";
     std::string raw_image = "simhost.bmp";
     std::string observations = "simhost.jsonl";

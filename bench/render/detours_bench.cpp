@@ -16,6 +16,7 @@
 #include "counting_new.h"
 #include "device/device_detours.h"
 #include "frame/calibration.h"
+#include "frame/live_file.h"
 #include "frame/session.h"
 #include "hooks/hook_records.h"
 #include "MinHook.h"
@@ -183,6 +184,10 @@ void direct3d_costs(IDirect3DDevice9* dev)
                                   &dest, filter);
              }));
     }
+    // The same stretch as a textured quad. llvmpipe drops what an opaque
+    // primitive covering whole tiles hides, so quads drawn back to back
+    // would cost only their setup: a clear elsewhere before each one makes
+    // the device rasterise it, as in a frame.
     IDirect3DTexture9* scaled = nullptr;
     if (SUCCEEDED(dev->CreateTexture(width / 2, height / 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
                                      D3DPOOL_DEFAULT, &scaled, nullptr))) {
@@ -192,22 +197,54 @@ void direct3d_costs(IDirect3DDevice9* dev)
         const TexturedVertex textured[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0}, {width - 0.5f, -0.5f, 0.5f, 1, 1, 0},
                                             {-0.5f, height - 0.5f, 0.5f, 1, 0, 1},
                                             {width - 0.5f, height - 0.5f, 0.5f, 1, 1, 1}};
-        dev->SetRenderTarget(0, back_buffer);
-        dev->SetDepthStencilSurface(nullptr);
+        // As the plugin's quads: ps_2_0 texld r0, t0, s0; mov oC0, r0.
+        static const DWORD copy_shader[] = {0xFFFF0200, 0x0200001F, 0x80000000, 0xB0030000, 0x0200001F, 0x90000000,
+                                            0xA00F0800, 0x03000042, 0x800F0000, 0xB0E40000, 0xA0E40800, 0x02000001,
+                                            0x800F0800, 0x80E40000, 0x0000FFFF};
+        IDirect3DPixelShader9* shader = nullptr;
+        if (FAILED(dev->CreatePixelShader(copy_shader, &shader)))
+            shader = nullptr;
+        const D3DRECT corner = {0, 0, 2, 2};
+        IDirect3DSurface9* elsewhere = session().device->screen_targets[1].surface;
         dev->SetVertexShader(nullptr);
-        dev->SetPixelShader(nullptr);
         dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
-        dev->SetTexture(0, scaled);
-        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
         dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
         dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        line("the same drawn as a textured quad (linear)", device_us(query, [&](int) {
-                 dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, textured, sizeof(TexturedVertex));
+        const struct {
+            const char* what;
+            bool with_shader;
+            D3DTEXTUREFILTERTYPE filter;
+        } quads[] = {
+            {"the same as a textured quad, fixed-function (linear)", false, D3DTEXF_LINEAR},
+            {"the same as a quad with the copy shader (linear)", true, D3DTEXF_LINEAR},
+            {"the same as a quad with the copy shader (point)", true, D3DTEXF_POINT},
+        };
+        for (const auto& q : quads) {
+            if (q.with_shader && shader == nullptr)
+                continue;
+            dev->SetPixelShader(q.with_shader ? shader : nullptr);
+            dev->SetSamplerState(0, D3DSAMP_MAGFILTER, q.filter);
+            dev->SetSamplerState(0, D3DSAMP_MINFILTER, q.filter);
+            line(q.what, device_us(query, [&](int i) {
+                     dev->SetTexture(0, nullptr);
+                     dev->SetRenderTarget(0, elsewhere);
+                     dev->Clear(1, &corner, D3DCLEAR_TARGET, D3DCOLOR_XRGB(i & 255, 0, 0), 1.0f, 0);
+                     dev->SetRenderTarget(0, back_buffer);
+                     dev->SetTexture(0, scaled);
+                     dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, textured, sizeof(TexturedVertex));
+                 }));
+        }
+        line("(for scale: that clear elsewhere alone)", device_us(query, [&](int i) {
+                 dev->SetRenderTarget(0, elsewhere);
+                 dev->Clear(1, &corner, D3DCLEAR_TARGET, D3DCOLOR_XRGB(i & 255, 0, 0), 1.0f, 0);
+                 dev->SetRenderTarget(0, back_buffer);
              }));
+        dev->SetPixelShader(nullptr);
         dev->SetTexture(0, nullptr);
         dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        if (shader != nullptr)
+            shader->Release();
         scaled->Release();
     }
     // A screen-sized quad stands in for a pass's drawing: a copy right after
@@ -238,6 +275,54 @@ void direct3d_costs(IDirect3DDevice9* dev)
          }));
     back_buffer->Release();
     query->Release();
+}
+
+// The Clear hook: what it adds to every clear, and what the clear it answers
+// (the game's of its own target, never shown) would have cost the device.
+void clear_costs(IDirect3DDevice9* dev, GameDevice& game, FrameState& frame)
+{
+    const DWORD all = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+    auto raw = clear_hook.trampoline;
+    // A clear of depth with no depth surface bound: the device refuses it at
+    // once, so the figures are the calls' own cost, not the device's work.
+    std::printf("Clear, the call alone (depth asked, none bound: the device refuses it)\n");
+    bool in_pass = frame.in_screen_pass;
+    dev->SetRenderTarget(0, game.screen_targets[1].surface);
+    dev->SetDepthStencilSurface(nullptr);
+    Figure unhooked = measure([&](int) { raw(dev, 0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); });
+    print("unhooked device method (trampoline)", unhooked, unhooked.ns_per_call);
+    frame.in_screen_pass = true;
+    print("in a pass (passed on)", measure([&](int) { dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }),
+          unhooked.ns_per_call);
+    frame.in_screen_pass = false;
+    print("outside the passes, a screen's target bound (passed on)",
+          measure([&](int) { dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }), unhooked.ns_per_call);
+    dev->SetRenderTarget(0, game.host_target.surface);
+    dev->SetDepthStencilSurface(game.host_target.depth_surface);
+    print("outside the passes, the game's own targets bound (answered)",
+          measure([&](int) { dev->Clear(0, nullptr, all, 0, 1.0f, 0); }), unhooked.ns_per_call);
+    IDirect3DQuery9* query = nullptr;
+    if (SUCCEEDED(dev->CreateQuery(D3DQUERYTYPE_EVENT, &query))) {
+        auto line = [](const char* what, double us) { std::printf("  %-58s %8.1f us\n", what, us); };
+        // Wine's d3d9 defers a whole target's clear until the target is
+        // used: binding it again for the next frame does the clear's work.
+        auto frame_start = [&](bool hooked) {
+            return device_us(query, [&](int) {
+                dev->SetRenderTarget(0, game.host_target.surface);
+                dev->SetDepthStencilSurface(game.host_target.depth_surface);
+                if (hooked)
+                    dev->Clear(0, nullptr, all, 0, 1.0f, 0);
+                else
+                    raw(dev, 0, nullptr, all, 0, 1.0f, 0);
+                dev->SetRenderTarget(0, game.screen_targets[1].surface);
+                dev->SetDepthStencilSurface(game.screen_targets[1].depth_surface);
+            });
+        };
+        line("the game's targets bound, cleared, a screen's bound: unhooked", frame_start(false));
+        line("the same through the hook (the clear answered)", frame_start(true));
+        query->Release();
+    }
+    frame.in_screen_pass = in_pass;
 }
 
 }  // namespace
@@ -333,6 +418,7 @@ int main()
     frame.in_screen_pass = false;
     print("view outside the passes (passed on)", measure([&](int) { dev->SetTransform(D3DTS_VIEW, view); }),
           transform.ns_per_call);
+    clear_costs(dev, game, frame);
     std::printf("Live calibration at Present, once per frame\n");
     Figure loop = measure([&](int) {});
     print("nothing (the loop alone)", loop, loop.ns_per_call);
@@ -342,6 +428,13 @@ int main()
     s.calibration.state.on = false;
     print("the keys while the overlay is off (its toggle's key only)", measure([&](int) { run_calibration(s, game); }),
           loop.ns_per_call);
+    std::printf("Wraparc.toml looked at, at Present, once per frame (the file unchanged)\n");
+    print("the look's clock, between two looks half a second apart", measure([&](int) { watch_config_file(s); }),
+          loop.ns_per_call);
+    Figure stamp = measure([&](int) { reload_if_changed(s); });
+    print("a look itself: the file's last-write time and size", stamp, loop.ns_per_call);
+    std::printf("  at 60 frames a second a look is one frame in 30: %.1f ns a frame on average\n",
+                (stamp.ns_per_call - loop.ns_per_call) / 30.0);
     direct3d_costs(dev);
     std::fflush(stdout);
     ExitProcess(0);  // the plugin keeps its Direct3D objects for the process's life

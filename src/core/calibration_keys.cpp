@@ -26,7 +26,7 @@ constexpr NamedKey named_keys[] = {
 };
 
 constexpr const char* action_names[calibration_action_count] = {
-    "toggle", "next", "previous", "increase", "decrease", "increase_coarse", "decrease_coarse", "save", "undo",
+    "toggle", "next", "previous", "increase", "decrease", "increase_coarse", "decrease_coarse", "save", "undo", "recentre",
 };
 
 bool same_letters(std::string_view a, std::string_view b)
@@ -83,7 +83,7 @@ KeyBinding ctrl(uint8_t key, bool shift = false)
 // key, the page keys and the numeric pad's plus and minus.
 CalibrationKeys::CalibrationKeys()
     : keys{ctrl(0x78), ctrl(0x22), ctrl(0x21), ctrl(0x6B), ctrl(0x6D), ctrl(0x6B, true), ctrl(0x6D, true), ctrl(0x7A),
-           ctrl(0x77)}
+           ctrl(0x77), ctrl(0x76)}
 {
 }
 

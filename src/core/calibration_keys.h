@@ -19,8 +19,9 @@ enum class CalibrationAction : uint8_t {
     decrease_coarse,  // down by a coarse step
     save,             // write the tuned values into the file in place
     undo,             // back to the file's values
+    recentre,         // head tracking: the head's position now becomes the rig's eye
 };
-inline constexpr std::size_t calibration_action_count = 9;
+inline constexpr std::size_t calibration_action_count = 10;
 
 // A key and the modifiers that must be held with it; the others must not be,
 // so Ctrl+Add and Ctrl+Shift+Add are two keys.

@@ -294,6 +294,7 @@ CheckReport check_config_text(std::string_view text, const CheckOptions& options
 
     if (report.status != CheckStatus::unusable) {
         add_rig_warnings(current.rig, current.screens, source, report.warnings);
+        add_head_tracking_warnings(loaded, current.rig, report.warnings);
         LayoutCheck(report, source).run(loaded, v);
         // In file order; the file-wide ones (no line) first.
         std::stable_sort(report.warnings.begin(), report.warnings.end(),

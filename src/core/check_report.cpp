@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/angles.h"
+#include "core/config_values.h"
 #include "core/plain_screens.h"
 #include "core/toml_edit.h"
 #include "core/rig_check.h"
@@ -142,7 +143,9 @@ std::string report_text(const CheckReport& r)
         const ScreenReport& s = r.screens[i];
         out += "rendered size of screen " + std::to_string(i) + ": " + std::to_string(s.target.width) + "x" +
                std::to_string(s.target.height) + " (render scale " + number_text(s.screen.render_scale) +
-               (scaled(s.screen) ? ", stretched with linear filtering" : "") + ")\n";
+               (scaled(s.screen) ? std::string(", stretched with ") + scale_filter_name(s.screen.scale_filter) + " filtering"
+                                 : std::string()) +
+               ")\n";
     }
     if (!r.screens.empty() && r.pixels.full > 0)
         out += "pixels rendered per frame: " + std::to_string(r.pixels.rendered) + " of " +
@@ -175,6 +178,7 @@ std::string report_text(const CheckReport& r)
         out += std::string(i == 0 ? " " : ", ") + std::string(action_name(CalibrationAction(i))) + " " +
                binding_text(r.config.calibration.keys[i]);
     out += "\n";
+    out += head_tracking_text(r);
     for (const Warning& w : r.warnings)
         out += warning_line(w) + "\n";
     if (r.status != CheckStatus::unusable)
@@ -213,7 +217,8 @@ std::string report_json(const CheckReport& r)
                json_number(c.translatey) + ", \"translatez\": " + json_number(c.translatez) +
                ", \"yaw_offset\": " + json_number(s.yaw_offset) + ", \"yaw_degrees\": " +
                json_number(s.yaw_degrees) + ", \"vertical_fov_degrees\": " + json_number(s.vertical_fov_degrees) +
-               ", \"render_scale\": " + json_number(s.screen.render_scale) + ", \"rendered\": {\"width\": " +
+               ", \"render_scale\": " + json_number(s.screen.render_scale) + ", \"scale_filter\": \"" +
+               scale_filter_name(s.screen.scale_filter) + "\", \"rendered\": {\"width\": " +
                std::to_string(s.target.width) + ", \"height\": " + std::to_string(s.target.height) + "}" +
                ", \"source\": " + rect_json(s.source) + ", \"dest\": " + rect_json(s.dest) + "}";
     }
@@ -240,6 +245,7 @@ std::string report_json(const CheckReport& r)
                json_string(binding_text(r.config.calibration.keys[i]));
     out += "},\n";
     out += rig_json(r);
+    out += head_tracking_json(r);
     out += "  \"warnings\": [";
     for (std::size_t i = 0; i < r.warnings.size(); ++i) {
         const Warning& w = r.warnings[i];

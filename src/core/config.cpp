@@ -134,6 +134,7 @@ private:
     ScreenConfig read_screen(const toml::table& table, int32_t screen);
     void read_rig(const toml::table& root, RigKeys& rig);
     CalibrationKeys read_calibration(const toml::table& root);
+    HeadTrackingKeys read_head_tracking(const toml::table& root);
     LogDetail read_log(const toml::table& root);
     TableSpot spot_of(const toml::table& table, std::string name, bool root);
 
@@ -191,7 +192,9 @@ std::optional<double> Reader::read_value(const toml::node* node, std::string_vie
                                        std::to_string(line) + " " + reason;
         std::string used = read_as == ReadAs::measure  ? "the rig is left out"
                            : read_as == ReadAs::boolean ? std::string("the plugin uses ") + (fallback != 0 ? "true" : "false")
-                                                        : "the plugin uses " + shortest_number_text(fallback);
+                           : read_as == ReadAs::filter
+                               ? std::string("the plugin uses \"") + scale_filter_name(ScaleFilter(int(fallback))) + "\""
+                               : "the plugin uses " + shortest_number_text(fallback);
         add(DiagnosticKind::replaced, line, screen, key, name + " " + reason + "; " + used);
         return otherwise;
     };
@@ -249,6 +252,15 @@ std::optional<double> Reader::read_value(const toml::node* node, std::string_vie
         if (node->is_boolean())
             note(line, screen, key, name + " is a boolean, not an integer; the plugin reads it as " + std::to_string(low));
         return usable(double(low));
+    }
+    case ReadAs::filter: {
+        std::optional<std::string_view> text = node->value<std::string_view>();
+        if (!text)
+            return refused("is " + type_name(*node) + ", not a string");
+        std::optional<ScaleFilter> filter = scale_filter_named(*text);
+        if (!filter)
+            return refused("is neither \"linear\" nor \"point\"");
+        return double(int(*filter));
     }
     case ReadAs::boolean: {
         bool low = node->value_or(false), high = node->value_or(true);
@@ -406,6 +418,66 @@ CalibrationKeys Reader::read_calibration(const toml::table& root)
     return keys;
 }
 
+// The [head_tracking] table: a value the plugin cannot use keeps its default
+// (udp_port's is off), said with its line.
+HeadTrackingKeys Reader::read_head_tracking(const toml::table& root)
+{
+    HeadTrackingKeys keys;
+    const toml::table* table = section(root, "head_tracking", "no head tracking");
+    if (table == nullptr)
+        return keys;
+    struct NumberKey {
+        std::string_view key;
+        double* value;
+    };
+    double port = keys.udp_port;
+    const NumberKey numbers[] = {
+        {"udp_port", &port},           {"scale_x", &keys.scale[0]},           {"scale_y", &keys.scale[1]},
+        {"scale_z", &keys.scale[2]},   {"sign_x", &keys.sign[0]},             {"sign_y", &keys.sign[1]},
+        {"sign_z", &keys.sign[2]},     {"max_offset_mm", &keys.max_offset_mm}, {"smoothing_ms", &keys.smoothing_ms},
+        {"timeout_ms", &keys.timeout_ms},
+    };
+    std::vector<std::string_view> known{"listen"};
+    for (const NumberKey& n : numbers)
+        known.push_back(n.key);
+    unknown_keys(*table, known, -1, " in [head_tracking]");
+    for (const NumberKey& n : numbers) {
+        const toml::node* value = table->get(n.key);
+        if (value == nullptr)
+            continue;
+        std::optional<double> number;
+        if (value->is_integer() || value->is_floating_point())
+            number = value->value<double>();
+        std::string reason =
+            number ? unusable_tracking_reason(n.key, *number) : "is " + type_name(*value) + ", not a number";
+        if (reason.empty()) {
+            *n.value = *number;
+            continue;
+        }
+        add(DiagnosticKind::replaced, line_of(*value), -1, n.key,
+            quoted(n.key) + " = " + value_text(*value) + " " + reason + "; the plugin uses " +
+                (n.key == "udp_port" ? std::string("0 (head tracking off)") : toml_number_text(*n.value)));
+    }
+    keys.udp_port = int32_t(port);
+    if (const toml::node* value = table->get("listen")) {
+        std::optional<std::string_view> text = value->value<std::string_view>();
+        uint8_t address[4];
+        if (!text || !parse_ipv4(*text, address)) {
+            add(DiagnosticKind::replaced, line_of(*value), -1, "listen",
+                "\"listen\" = " + value_text(*value) +
+                    (text ? " is no IPv4 address" : " is " + type_name(*value) + ", not an address") +
+                    "; the plugin uses " + keys.listen);
+        } else {
+            keys.listen = std::string(*text);
+            if (!loopback_address(keys.listen))
+                note(line_of(*value), -1, "listen",
+                     "\"listen\" = " + value_text(*value) +
+                         " is not this machine's own loopback address: other machines on the network can move the view");
+        }
+    }
+    return keys;
+}
+
 // Where the table's values of ours stand, and where a missing one may go,
 // in the table's own form: after the last line of its own values (sub-tables
 // excluded) under a header or as dotted keys, after its last value inline.
@@ -478,6 +550,7 @@ void Reader::read(const toml::table& root)
     read_keys<Config>(root, switch_rules, config, -1);
     read_rig(root, config.rig);
     config.calibration = read_calibration(root);
+    config.head_tracking = read_head_tracking(root);
     config.log_level = read_log(root);
     out_.source.root = spot_of(root, "the top level", true);
     if (const toml::node* rig = root.get("rig")) {
@@ -570,6 +643,8 @@ void insert_keys(toml::table& table, std::span<const KeyRule<Record>> rules, con
             continue;
         if (rule.read_as == ReadAs::boolean)
             table.insert(rule.key, *value != 0);
+        else if (rule.read_as == ReadAs::filter)
+            table.insert(rule.key, scale_filter_name(ScaleFilter(int(*value))));
         else if (written_whole(rule.read_as))
             table.insert(rule.key, int64_t(*value));
         else

@@ -21,6 +21,7 @@ enum class ReadAs {
     int32,     // a whole number within 32 bits
     boolean,
     measure,   // a rig's number: absent unless the rig can use it
+    filter,    // a scale filter's name ("linear", "point"), held as the ScaleFilter's value
 };
 
 // Written as an integer rather than a float.
@@ -62,6 +63,8 @@ struct Field {
     {
         if constexpr (std::is_same_v<Value, std::optional<double>>)
             return record.*member;
+        else if constexpr (std::is_enum_v<Value>)
+            return double(std::underlying_type_t<Value>(record.*member));
         else
             return double(record.*member);
     }
@@ -71,6 +74,8 @@ struct Field {
             record.*member = value;
         else if constexpr (std::is_same_v<Value, bool>)
             record.*member = value.value_or(0) != 0;
+        else if constexpr (std::is_enum_v<Value>)
+            record.*member = Value(std::underlying_type_t<Value>(value.value_or(0)));
         else
             record.*member = Value(value.value_or(0));
     }
@@ -112,6 +117,9 @@ inline constexpr KeyRule<ScreenConfig> screen_rules[] = {
     // The screens' order is decided from it before a screen is read.
     {"primary", ReadAs::boolean, Takes::new_targets, 0, true, nullptr, nullptr},
     key_rule<&ScreenConfig::render_scale>("render_scale", ReadAs::floating, Takes::new_targets, 1, false),
+    // Composition reads it from the screens resolved with the targets.
+    key_rule<&ScreenConfig::scale_filter>("scale_filter", ReadAs::filter, Takes::new_targets,
+                                          double(ScaleFilter::linear), false),
 };
 
 // The monitor's measurements, in the same screen table.
@@ -131,7 +139,7 @@ inline constexpr KeyRule<RigKeys> rig_rules[] = {
 
 // The tables under the top level besides the screen arrays.
 inline constexpr std::string_view screen_array_keys[] = {"screen", "camera"};
-inline constexpr std::string_view section_keys[] = {"rig", "calibration", "log"};
+inline constexpr std::string_view section_keys[] = {"rig", "calibration", "log", "head_tracking"};
 
 // Calls fn(rule, screen, part...) for every key with a record field, over
 // the same part of each config (the top level's, a screen's, its monitor's,

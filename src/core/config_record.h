@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/calibration_keys.h"
+#include "core/head_tracking.h"
 
 // A screen's monitor, measured, for a rig (rig_screens.h): all optional.
 struct MonitorKeys {
@@ -30,6 +31,12 @@ struct RigKeys {
     friend bool operator==(const RigKeys&, const RigKeys&) = default;
 };
 
+// How a scaled screen's picture is stretched into its place.
+enum class ScaleFilter : uint8_t {
+    linear,  // bilinear: smooth, the default
+    point,   // nearest texel: sharp blocks, a little cheaper
+};
+
 // The file's values only: what the plugin derives from them for a device
 // (completed sizes, yaw) is a ResolvedScreens (layout.h).
 struct ScreenConfig {
@@ -45,6 +52,7 @@ struct ScreenConfig {
     double angle = 0;       // degrees, extra yaw
     double fov = 0;         // radians, added to the host's vertical field of view
     double render_scale = 1;  // the targets' size over the screen's, 0.25 to 1
+    ScaleFilter scale_filter = ScaleFilter::linear;  // stretching a scaled screen's picture
     MonitorKeys monitor{};  // the monitor's measurements, for a rig
 
     friend bool operator==(const ScreenConfig&, const ScreenConfig&) = default;
@@ -61,6 +69,7 @@ struct Config {
     bool side_monitors_half_hz_btb_only = true;
     RigKeys rig{};  // the eye's place, for a rig
     CalibrationKeys calibration{};  // the [calibration] table's keys, defaults where it names none
+    HeadTrackingKeys head_tracking{};  // the [head_tracking] table
     LogDetail log_level = LogDetail::info;  // [log] level
 
     friend bool operator==(const Config&, const Config&) = default;

@@ -1,6 +1,7 @@
 #include "core/config_values.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -23,6 +24,22 @@ std::string range_text(double low, double high, const char* unit)
 }
 
 }  // namespace
+
+std::optional<ScaleFilter> scale_filter_named(std::string_view name)
+{
+    std::string low(name);
+    std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (low == "linear")
+        return ScaleFilter::linear;
+    if (low == "point")
+        return ScaleFilter::point;
+    return std::nullopt;
+}
+
+const char* scale_filter_name(ScaleFilter filter)
+{
+    return filter == ScaleFilter::point ? "point" : "linear";
+}
 
 std::string unusable_reason(std::string_view key, double value)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ inline constexpr double max_translation = 10000;  // the game's view-space units
 inline constexpr double max_mount_angle = 90;
 // Below a quarter a side screen's picture is too coarse to be worth its pixels.
 inline constexpr double min_render_scale = 0.25;
+
+// The filter a scale_filter value names ("linear", "point", in any case); none for another.
+std::optional<ScaleFilter> scale_filter_named(std::string_view name);
+// The name the file writes for it.
+const char* scale_filter_name(ScaleFilter filter);
 
 // Why a screen key's value (as read) cannot be used; empty when it can.
 std::string unusable_reason(std::string_view key, double value);

@@ -109,7 +109,7 @@ void resolve_screens(const Config& config, int32_t width, int32_t height, float 
         out.screens.resize(max_screens);
     complete_screen_sizes(out.screens, width, height);
     replace_unusable_rectangles(out.screens, width, height);  // told when the device was adopted
-    resolve_rig(config.rig, out.screens, out.rig);
+    resolve_rig(config.rig, out.screens, out.rig, tracking_reach(config.head_tracking));
     float v = vertical_fov(host_fov, game_mode);
     for (std::size_t i = 0; i < max_screens; ++i) {
         bool side = i != 0 && i < out.screens.size() && host_fov != 0.0f && !out.rig.on;

@@ -268,23 +268,61 @@ glm::mat4 rig_projection(const FrustumExtents& e, float zn, float zf)
                      glm::vec4(0, 0, float(-n * f / (f - n)), 0));
 }
 
-RigExtent rig_extent(const RigSolution& solution)
+namespace {
+
+void widen_extent(const RigSolution& solution, const glm::dvec3& eye, RigExtent& extent)
 {
-    RigExtent extent{INFINITY, -INFINITY, INFINITY, -INFINITY};
     for (const ScreenGeometry& g : solution.screens) {
-        for (const glm::dvec3& corner : g.corners) {
+        glm::dvec3 corners[4];
+        for (int i = 0; i < 4; ++i)
+            corners[i] = g.corners[i] - eye;
+        for (const glm::dvec3& corner : corners) {
             double azimuth = std::atan2(corner.x, corner.z);
             extent.left = std::min(extent.left, azimuth);
             extent.right = std::max(extent.right, azimuth);
         }
         // Elevation is extreme on the top and bottom edges, which are level: an
         // edge is steepest where it passes nearest the eye, flattest at an end.
-        glm::dvec2 a(g.corners[3].x, g.corners[3].z), b(g.corners[2].x, g.corners[2].z);
+        glm::dvec2 a(corners[3].x, corners[3].z), b(corners[2].x, corners[2].z);
         double nearest = glm::length(a + glm::clamp(-glm::dot(a, b - a) / glm::dot(b - a, b - a), 0.0, 1.0) * (b - a));
         double farthest = std::max(glm::length(a), glm::length(b));
-        double top = g.corners[3].y, bottom = g.corners[0].y;
+        double top = corners[3].y, bottom = corners[0].y;
         extent.top = std::max(extent.top, std::atan2(top, top >= 0 ? nearest : farthest));
         extent.bottom = std::min(extent.bottom, std::atan2(bottom, bottom <= 0 ? nearest : farthest));
     }
+}
+
+}  // namespace
+
+RigExtent rig_extent(const RigSolution& solution)
+{
+    return rig_extent_within(solution, 0.0);
+}
+
+RigExtent rig_extent_within(const RigSolution& solution, double reach)
+{
+    RigExtent extent{INFINITY, -INFINITY, INFINITY, -INFINITY};
+    if (!(reach > 0.0)) {
+        widen_extent(solution, glm::dvec3(0.0), extent);
+        return extent;
+    }
+    for (int corner = 0; corner < 8; ++corner)
+        widen_extent(solution,
+                     glm::dvec3(corner & 1 ? reach : -reach, corner & 2 ? reach : -reach, corner & 4 ? reach : -reach),
+                     extent);
     return extent;
+}
+
+FrustumExtents extents_from_eye(const ScreenGeometry& screen, const glm::dvec3& eye)
+{
+    if (eye == glm::dvec3(0.0))
+        return screen.extents;
+    // Into the monitor's basis, as rig_rotation turns eye space.
+    double c = std::cos(screen.yaw), s = std::sin(screen.yaw);
+    auto basis = [&](const glm::dvec3& p) { return glm::dvec3(c * p.x + s * p.z, p.y, -s * p.x + c * p.z); };
+    glm::dvec3 bottom_left = basis(screen.corners[0] - eye), top_right = basis(screen.corners[2] - eye);
+    double distance = bottom_left.z;  // every corner lies in the picture's plane
+    if (!(distance > 1e-3 * screen.plane_distance))
+        return screen.extents;
+    return {bottom_left.x / distance, top_right.x / distance, bottom_left.y / distance, top_right.y / distance};
 }

@@ -103,3 +103,14 @@ struct RigExtent {
     double left, right, bottom, top;
 };
 RigExtent rig_extent(const RigSolution& solution);
+
+// The same for every eye within `reach` mm of the rig's eye along each axis
+// (a tracked head): the union over the box's corners, where each angle is
+// extreme (atan2 of a fixed point is monotonic in each of the eye's coordinates).
+RigExtent rig_extent_within(const RigSolution& solution, double reach);
+
+// The picture's extents seen from an eye at `eye` in the rig's eye space: the
+// monitor stays where it is, so only the frustum moves. The solved extents
+// when eye is the origin; those too when the eye is not clearly in front of
+// the picture.
+FrustumExtents extents_from_eye(const ScreenGeometry& screen, const glm::dvec3& eye);

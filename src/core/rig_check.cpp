@@ -153,6 +153,54 @@ void add_rig_warnings(const ResolvedRig& rig, const std::vector<ScreenConfig>& s
     }
 }
 
+namespace {
+
+bool tracking_on(const CheckReport& r)
+{
+    return r.config.head_tracking.udp_port != 0 && r.rig.on;
+}
+
+}  // namespace
+
+std::string head_tracking_text(const CheckReport& r)
+{
+    const HeadTrackingKeys& k = r.config.head_tracking;
+    if (!tracking_on(r))
+        return k.udp_port == 0 ? "head tracking: off\n" : "head tracking: off (it needs a rig)\n";
+    std::string axes;
+    const char* names[] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i)
+        axes += std::string(i == 0 ? "" : ", ") + names[i] + " " + (k.sign[i] < 0 ? "-" : "+") + number_text(k.scale[i]);
+    return "head tracking: opentrack's UDP on " + k.listen + ":" + std::to_string(k.udp_port) + ", axes " + axes +
+           ", the eye within " + number_text(k.max_offset_mm) + " mm each way, smoothing " +
+           number_text(k.smoothing_ms) + " ms, back to the rig's eye after " + number_text(k.timeout_ms) +
+           " ms of silence\n";
+}
+
+std::string head_tracking_json(const CheckReport& r)
+{
+    const HeadTrackingKeys& k = r.config.head_tracking;
+    std::string out = "  \"head_tracking\": {\"on\": " + std::string(tracking_on(r) ? "true" : "false") +
+                      ", \"udp_port\": " + std::to_string(k.udp_port) + ", \"listen\": \"" + k.listen +
+                      "\", \"scale\": [";
+    for (int i = 0; i < 3; ++i)
+        out += (i == 0 ? "" : ", ") + number_text(k.scale[i]);
+    out += "], \"sign\": [";
+    for (int i = 0; i < 3; ++i)
+        out += (i == 0 ? "" : ", ") + number_text(k.sign[i]);
+    return out + "], \"max_offset_mm\": " + number_text(k.max_offset_mm) +
+           ", \"smoothing_ms\": " + number_text(k.smoothing_ms) + ", \"timeout_ms\": " + number_text(k.timeout_ms) +
+           "},\n";
+}
+
+void add_head_tracking_warnings(const Config& config, const ResolvedRig& rig, std::vector<Warning>& warnings)
+{
+    if (config.head_tracking.udp_port != 0 && !rig.on)
+        warnings.push_back({0, -1, "udp_port",
+                            "head tracking needs a rig ([rig] eye_distance and the centre screen's width_mm and "
+                            "height_mm): it moves the rig's eye, so without one it stays off"});
+}
+
 ResolvedRig measured_rig(const CheckReport& report, const Measurements& m)
 {
     Config config = report.config;

@@ -35,6 +35,12 @@ std::vector<RigScreenReport> rig_screen_reports(const ResolvedRig& rig, const st
 void add_rig_warnings(const ResolvedRig& rig, const std::vector<ScreenConfig>& screens,
                       const ConfigSource& source, std::vector<Warning>& warnings);
 
+// Head tracking as the plugin will run it: its line of the report, its JSON
+// member, and its warnings (a rig it needs, an address other machines reach).
+std::string head_tracking_text(const CheckReport& report);
+std::string head_tracking_json(const CheckReport& report);
+void add_head_tracking_warnings(const Config& config, const ResolvedRig& rig, std::vector<Warning>& warnings);
+
 // Monitors measured on the command line, all alike, the eye centred.
 struct Measurements {
     double width_mm = 0, height_mm = 0, bezel_mm = 0, distance_mm = 0;

@@ -26,7 +26,7 @@ bool finite(const FrustumExtents& e)
 
 // The solution applied to the screens' pixels; false with out.error when a
 // screen's size leaves no frustum.
-bool apply(const RigSolution& solution, const std::vector<ScreenConfig>& screens, ResolvedRig& out)
+bool apply(const RigSolution& solution, const std::vector<ScreenConfig>& screens, double reach, ResolvedRig& out)
 {
     const int32_t target_width = screens[0].w, target_height = screens[0].h;
     double margin = 0.0;  // `angle` turns a screen beyond its monitor
@@ -43,7 +43,7 @@ bool apply(const RigSolution& solution, const std::vector<ScreenConfig>& screens
         if (std::isfinite(s.angle))
             margin = std::max(margin, std::abs(s.angle) * radians_per_degree);
     }
-    out.extent = rig_extent(solution);
+    out.extent = rig_extent_within(solution, reach);
     out.extent.left -= margin;
     out.extent.right += margin;
     out.widened_fov = covering_host_fov(out.extent, target_width, target_height);
@@ -76,12 +76,14 @@ int32_t rig_rank(const std::vector<ScreenConfig>& screens, std::size_t index)
     return rank;
 }
 
-void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, ResolvedRig& out)
+void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, ResolvedRig& out,
+                 double tracking_reach)
 {
-    if (out.solved && keys == out.keys && screens == out.screens)
+    if (out.solved && keys == out.keys && screens == out.screens && tracking_reach == out.tracking_reach)
         return;
     out.solved = true;
     out.keys = keys;
+    out.tracking_reach = tracking_reach;
     out.screens = screens;
     out.reported = false;
     out.on = false;
@@ -107,7 +109,7 @@ void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, 
         out.error = solution.error;
         return;
     }
-    out.on = apply(solution, screens, out);
+    out.on = apply(solution, screens, tracking_reach, out);
 }
 
 float rig_screen_yaw(const ResolvedRig& rig, const std::vector<ScreenConfig>& screens, std::size_t index)

@@ -16,13 +16,15 @@ struct ResolvedRig {
     bool described = false;                 // the file has rig keys
     ScreenGeometry geometry[max_screens]{};  // by screen index
     FrustumExtents target[max_screens]{};   // the whole target's extents, its shown part the picture
-    RigExtent extent{};                     // the rig from the eye, the angles' fine tuning included
+    RigExtent extent{};                     // the rig from the eye, the angles' fine tuning included, from any
+                                            // eye head tracking may move to
     double widened_fov = 0;                 // the host's F (degrees) whose view holds the whole rig
     bool reported = false;                  // the plugin has logged this solution
 
     // The inputs of the last solve.
     bool solved = false;
     RigKeys keys;
+    double tracking_reach = 0;  // mm each way a tracked eye may move; 0 without head tracking
     std::vector<ScreenConfig> screens;
 };
 
@@ -36,7 +38,9 @@ int32_t rig_rank(const std::vector<ScreenConfig>& screens, std::size_t index);
 // Solves the rig of these completed screens into out unless they and the keys
 // are the ones out was solved for. Rig mode needs eye_distance and the
 // centre's width_mm and height_mm; then every screen is part of the rig.
-void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, ResolvedRig& out);
+// tracking_reach (mm) widens the host's view for eyes moved that far each way.
+void resolve_rig(const RigKeys& keys, const std::vector<ScreenConfig>& screens, ResolvedRig& out,
+                 double tracking_reach = 0);
 
 // The yaw (radians, positive looks left) of screen `index` in rig mode: its
 // monitor's, plus `angle` degrees turning a side screen outward (the centre

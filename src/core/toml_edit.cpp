@@ -9,6 +9,7 @@
 #include <span>
 
 #include "core/config_keys.h"
+#include "core/config_values.h"
 
 TextPositions::TextPositions(std::string_view text) : text_(text)
 {
@@ -124,6 +125,8 @@ std::string rule_text(const KeyRule<Record>& rule, double value)
 {
     if (rule.read_as == ReadAs::boolean)
         return value != 0 ? "true" : "false";
+    if (rule.read_as == ReadAs::filter)
+        return std::string("\"") + scale_filter_name(ScaleFilter(int(value))) + "\"";
     return written_whole(rule.read_as) ? std::to_string(int64_t(value)) : toml_number_text(value);
 }
 

@@ -9,6 +9,7 @@
 #include "core/plugin_files.h"
 #include "device/device_detours.h"
 #include "device/run_report.h"
+#include "frame/head_tracking.h"
 #include "frame/live_file.h"
 #include "log/log.h"
 
@@ -148,8 +149,10 @@ void adopt_device(Session& s, const DeviceRequest& request, OutputAsk& ask, Crea
     s.device = std::move(ask.record);
     s.frame.window_placed = false;
     adopt_resources(s, ask, ask.refusal);
-    if (ask.refusal.empty())
+    if (ask.refusal.empty()) {
+        adopt_head_tracking(s, *s.device);
         return;
+    }
     s.device.reset();
     made.device->Release();
     made.device = nullptr;
@@ -201,6 +204,7 @@ HRESULT create_single_screen(Session& s, const DeviceRequest& request, HWND wind
     }
     note_hook_failure(s, hook_game_device(made.device), request.focus_window);
     s.device = std::make_unique<GameDevice>(made.device, window);
+    adopt_head_tracking(s, *s.device);  // no screens of ours: no rig, no tracking
     hand_back_single_screen(s, *s.device, params, ask);
     return made.result;
 }

@@ -90,6 +90,13 @@ std::string hook_game_device(IDirect3DDevice9* created)
                               : "";
         return std::string(method) + " (" + MH_StatusToString(error.status) + ")" + why;
     }
+    // A saving only: without it the game's clears of its own targets reach the device.
+    try {
+        install_once(method_address(created, clear_slot), &hooked_clear, clear_hook);
+    } catch (const HookError& error) {
+        debug_log(std::string("IDirect3DDevice9::Clear not hooked (") + MH_StatusToString(error.status) +
+                  "): the game's clears of its own targets reach the device");
+    }
     return {};
 }
 

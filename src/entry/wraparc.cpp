@@ -8,6 +8,7 @@
 #include "device/device_detours.h"
 #include "device/run_report.h"
 #include "entry/menu_page.h"
+#include "frame/head_tracking.h"
 #include "frame/session.h"
 #include "hooks/guard.h"
 #include "hooks/threads.h"
@@ -46,10 +47,13 @@ Wraparc::Wraparc(IGame* game) : game(game)
     guarded("Plugin start", [&] { start(game); }, [] {});
 }
 
+// The game deletes its plugins before it unloads them: the socket goes with
+// the plugin (never in DllMain, where Winsock must not be called).
 Wraparc::~Wraparc()
 {
     if (plugin_singleton == this)
         plugin_singleton = nullptr;
+    guarded("Plugin end", [] { stop_head_tracking(session()); }, [] {});
 }
 
 // MSVC's scalar deleting destructor: destroy, free when bit 0 is set, hand back this.

@@ -4,6 +4,7 @@
 
 #include "core/overlay_font.h"
 #include "frame/camera.h"
+#include "frame/head_tracking.h"
 #include "log/log.h"
 
 namespace {
@@ -47,8 +48,10 @@ void refresh(Session& s, GameDevice& game)
     std::size_t count = std::min(game.screens.screens.size(), max_screens);
     glm::mat4 cameras[max_screens];
     ScreenMapping mappings[max_screens];
+    bool tracking = head_tracking_on(s, game);
     bool same = cache.vertices != nullptr && cache.written_to == game.overlay_vertices &&
-                cache.generation == c.state.generation && cache.screens == count;
+                cache.generation == c.state.generation && cache.screens == count && cache.tracking == tracking &&
+                cache.eye_offset == s.frame.eye_offset;
     for (std::size_t i = 0; i < count; ++i) {
         cameras[i] = screen_camera(s.frame, game, i);
         mappings[i] = mapping_of(game, i);
@@ -71,13 +74,22 @@ void refresh(Session& s, GameDevice& game)
         // Half as large where the line would not fit the screen.
         int scale = (text_width(cache.text) + 4) * text_scale + 2 * text_margin <= d.right - d.left ? text_scale : 1;
         add_text(cache.text, d.left + text_margin, top, scale, text_colour, out);
+        double line = (glyph_height + 6) * scale;
         if (i == 0 && !c.state.status.empty())
-            add_text(c.state.status, d.left + text_margin, top + (glyph_height + 6) * scale, scale,
+            add_text(c.state.status, d.left + text_margin, top + line, scale,
                      c.state.status_is_error ? error_colour : saved_colour, out);
+        if (i == 0 && tracking) {
+            // The lines follow the eye; this says by how much, so scale and sign can be checked.
+            char eye[48];
+            eye_offset_text(s.frame.eye_offset, eye);
+            add_text(eye, d.left + text_margin, top + 2 * line, scale, text_colour, out);
+        }
         cache.count[i] = out.count - cache.first[i];
     }
     cache.generation = c.state.generation;
     cache.screens = count;
+    cache.tracking = tracking;
+    cache.eye_offset = s.frame.eye_offset;
     if (out.overflowed)
         debug_log("Alignment overlay: more lines than it has room for; some are left out");
     // Into the device's buffer when they change, not sent with every frame's draw.

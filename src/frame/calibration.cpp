@@ -6,6 +6,7 @@
 
 #include "core/toml_edit.h"
 #include "frame/alignment_overlay.h"
+#include "frame/head_tracking.h"
 #include "frame/live_file.h"
 #include "log/log.h"
 
@@ -118,6 +119,10 @@ void act(Session& s, GameDevice& game, CalibrationAction action)
         copy_tuned_values(s.saved_config, s.config);
         set_status(state, "UNDONE: THE VALUES OF WRAPARC.TOML", false);
         break;
+    case CalibrationAction::recentre:
+        recentre_head_tracking(s);
+        set_status(state, "RECENTRED: THE HEAD IS THE RIG'S EYE", false);
+        break;
     }
     ++state.generation;
 }
@@ -137,12 +142,18 @@ void run_calibration(Session& s, GameDevice& game)
     Calibration& c = s.calibration;
     CalibrationState& state = c.state;
     const CalibrationKeys& keys = s.config.calibration;
-    // While the overlay is off only its own key is read: nothing else is done.
-    std::size_t actions = state.on ? calibration_action_count : 1;
+    // While the overlay is off only its own key is read, and recentre's
+    // while head tracking is on: nothing else is done.
+    auto read_now = [&](std::size_t i) {
+        return state.on || i == std::size_t(CalibrationAction::toggle) ||
+               (i == std::size_t(CalibrationAction::recentre) && head_tracking_on(s, game));
+    };
     Modifiers modifiers;
     bool pressed[calibration_action_count] = {};
     bool any = false;
-    for (std::size_t i = 0; i < actions; ++i) {
+    for (std::size_t i = 0; i < calibration_action_count; ++i) {
+        if (!read_now(i))
+            continue;
         bool down = binding_held(keys.keys[i], modifiers);
         pressed[i] = down && !state.was_down[i];
         state.was_down[i] = down;
@@ -150,9 +161,9 @@ void run_calibration(Session& s, GameDevice& game)
     }
     if (any && GetForegroundWindow() == game.window) {
         list_for(game, c);
-        for (std::size_t i = 0; i < actions; ++i) {
+        for (std::size_t i = 0; i < calibration_action_count; ++i) {
             // The toggle first: the keys that tune act only while the overlay is on.
-            if (pressed[i] && (i == 0 || state.on))
+            if (pressed[i] && read_now(i))
                 act(s, game, CalibrationAction(i));
         }
     }

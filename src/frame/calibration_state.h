@@ -27,6 +27,8 @@ struct OverlayCache {
     uint32_t generation = 0;  // CalibrationState::generation
     std::size_t screens = 0;
     std::string text;         // one screen's line, its storage reused
+    glm::dvec3 eye_offset{0.0};  // the tracked eye the text shows
+    bool tracking = false;       // whether it shows one
     IDirect3DVertexBuffer9* written_to = nullptr;  // the buffer that holds them
 };
 

@@ -9,6 +9,7 @@
 #include "core/projection.h"
 #include "core/toml_edit.h"
 #include "host/camera_block.h"
+#include "host/host_game.h"
 #include "host/view_widening.h"
 #include "log/log.h"
 
@@ -20,7 +21,13 @@ glm::mat4 turn_of(const FrameState& frame, const GameDevice& game, std::size_t i
     const ScreenConfig& screen = screens.screens[index];
     float yaw = screens.rig.on ? rig_screen_yaw(screens.rig, screens.screens, index)
                                : screen_yaw(screen.angle, screens.yaw_offset[index], int32_t(index));
-    glm::mat4 rotation = yaw_rotation(yaw, mode_view_adjustment(frame.game_mode));
+    glm::mat4 adjustment = mode_view_adjustment(frame.game_mode);
+    if (screens.rig.on && frame.eye_offset != glm::dvec3(0.0)) {
+        // The tracked eye moves in the driver's view space, before the monitor's turn.
+        glm::vec3 eye(frame.eye_offset * world_units_per_mm);
+        adjustment = screen_shift(-eye.x, -eye.y, -eye.z) * adjustment;
+    }
+    glm::mat4 rotation = yaw_rotation(yaw, adjustment);
     return screen_shift(screen.translatex, screen.translatey, screen.translatez) * rotation;
 }
 
@@ -119,7 +126,11 @@ void update_projections(Session& s, GameDevice& game, HostGame& host_game)
     const ResolvedRig& rig = game.screens.rig;
     for (std::size_t i = 0; i < screens.size(); ++i) {
         if (rig.on) {
-            frame.screen_projections[i] = rig_projection(rig.target[i], zn, far_plane);
+            // The monitor stays, the eye moves: its frustum is solved again from the eye.
+            frame.screen_projections[i] =
+                rig_projection(frame.eye_offset == glm::dvec3(0.0) ? rig.target[i]
+                                                                   : extents_from_eye(rig.geometry[i], frame.eye_offset),
+                               zn, far_plane);
             continue;
         }
         double screen_fov = usable_fov(frame, i, screens[i].fov, v);

@@ -50,19 +50,47 @@ std::string hex(const void* p)
 void log_screen_target(const ScreenTarget& target, const D3DPRESENT_PARAMETERS& made,
                        D3DMULTISAMPLE_TYPE multisample, uint32_t width, uint32_t height)
 {
-    debug_log("create_render_target: surface: " + hex(&target.surface) + " depth_surface: " +
-              hex(&target.depth_surface) + " fmt: " + std::to_string(int32_t(made.BackBufferFormat)) +
+    debug_log(std::string("create_render_target: ") + (target.texture != nullptr ? "texture " : "") +
+              "surface: " + hex(&target.surface) + " depth_surface: " + hex(&target.depth_surface) +
+              " fmt: " + std::to_string(int32_t(made.BackBufferFormat)) +
               " depth_fmt: " + std::to_string(int32_t(made.AutoDepthStencilFormat)) +
               " msaa: " + std::to_string(int32_t(multisample)) + " w: " + std::to_string(width) +
               " h: " + std::to_string(height));
 }
 
-// Both surfaces of one screen into target; the failed call's result, or D3D_OK.
-HRESULT make_target(IDirect3DDevice9* device, ScreenTarget& target, const D3DPRESENT_PARAMETERS& made,
-                    D3DMULTISAMPLE_TYPE multisample, uint32_t width, uint32_t height)
+// A scaled screen's colour target as a render-target texture, drawn into the
+// output as a quad; false when the device makes none (the screen then gets a
+// plain target, stretched by StretchRect). Scaled targets have no
+// multisampling, so they can be textures.
+bool make_target_texture(IDirect3DDevice9* device, ScreenTarget& target, D3DFORMAT format, uint32_t width,
+                         uint32_t height)
 {
-    HRESULT result = device->CreateRenderTarget(width, height, made.BackBufferFormat, multisample, 0, FALSE,
-                                                &target.surface, nullptr);
+    HRESULT result = device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
+                                           &target.texture, nullptr);
+    if (FAILED(result)) {
+        target.texture = nullptr;
+        log_failed_d3d("CreateTexture (a scaled screen's target; StretchRect stretches a plain one)", result);
+        return false;
+    }
+    result = target.texture->GetSurfaceLevel(0, &target.surface);
+    if (SUCCEEDED(result))
+        return true;
+    log_failed_d3d("GetSurfaceLevel", result);
+    target.surface = nullptr;
+    target.texture->Release();
+    target.texture = nullptr;
+    return false;
+}
+
+// Both surfaces of one screen into target (the colour one a texture when
+// as_texture and the device makes one); the failed call's result, or D3D_OK.
+HRESULT make_target(IDirect3DDevice9* device, ScreenTarget& target, const D3DPRESENT_PARAMETERS& made,
+                    D3DMULTISAMPLE_TYPE multisample, uint32_t width, uint32_t height, bool as_texture = false)
+{
+    HRESULT result = D3D_OK;
+    if (!(as_texture && make_target_texture(device, target, made.BackBufferFormat, width, height)))
+        result = device->CreateRenderTarget(width, height, made.BackBufferFormat, multisample, 0, FALSE,
+                                            &target.surface, nullptr);
     if (FAILED(result)) {
         target.surface = nullptr;
         log_failed_d3d("CreateRenderTarget", result);
@@ -86,8 +114,9 @@ std::string GameDevice::make_resources(const Config& config, const D3DPRESENT_PA
     for (std::size_t i = 0; i < list.size(); ++i) {
         TargetSize size = target_size(list[i]);
         D3DMULTISAMPLE_TYPE multisample = screen_multisample(config, list[i], i, made.MultiSampleType);
+        HRESULT result =
+            make_target(device, screen_targets[i], made, multisample, size.width, size.height, scaled(list[i]));
         log_screen_target(screen_targets[i], made, multisample, size.width, size.height);
-        HRESULT result = make_target(device, screen_targets[i], made, multisample, size.width, size.height);
         if (FAILED(result)) {
             release_resources();
             return "Direct3D error " + d3d_error_text(result) + " making screen " + std::to_string(i) +
@@ -121,6 +150,8 @@ void GameDevice::release_resources() noexcept
             target.surface->Release();
         if (target.depth_surface != nullptr)
             target.depth_surface->Release();
+        if (target.texture != nullptr)
+            target.texture->Release();
     }
     screen_targets.clear();
     for (IDirect3DSurface9** surface : {&host_target.surface, &host_target.depth_surface, &output_back_buffer}) {
@@ -128,12 +159,17 @@ void GameDevice::release_resources() noexcept
             (*surface)->Release();
         *surface = nullptr;
     }
-    if (overlay_state != nullptr)
-        overlay_state->Release();  // a Reset requires every state block released
-    overlay_state = nullptr;
+    for (IDirect3DStateBlock9** block : {&overlay_state, &quad_state}) {
+        if (*block != nullptr)
+            (*block)->Release();  // a Reset requires every state block released
+        *block = nullptr;
+    }
     if (overlay_vertices != nullptr)
         overlay_vertices->Release();
     overlay_vertices = nullptr;
+    if (quad_shader != nullptr)
+        quad_shader->Release();
+    quad_shader = nullptr;
 }
 
 // Before the device exists, after a failed Reset, or while the device is lost,

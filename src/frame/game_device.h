@@ -32,6 +32,9 @@ struct VertexShaderRecords {
 struct ScreenTarget {
     IDirect3DSurface9* depth_surface = nullptr;
     IDirect3DSurface9* surface = nullptr;
+    // A scaled screen's colour target is this texture's only level (surface),
+    // stretched into the output by a textured quad; null: a plain target, copied.
+    IDirect3DTexture9* texture = nullptr;
 };
 
 class GameDevice {
@@ -74,5 +77,9 @@ public:
     VertexShaderRecords vertex_shaders;
     IDirect3DStateBlock9* overlay_state = nullptr;     // the device's state around the alignment overlay, once shown
     IDirect3DVertexBuffer9* overlay_vertices = nullptr;  // the overlay's triangles, written when they change
+    // The device's values of exactly the states the scaled screens' quads
+    // set, captured before them and applied after; recorded when first needed.
+    IDirect3DStateBlock9* quad_state = nullptr;
+    IDirect3DPixelShader9* quad_shader = nullptr;  // the quads' texture copy, made with their state block
 };
 

@@ -8,6 +8,7 @@
 #include "core/calibration.h"
 #include "core/live_config.h"
 #include "core/plugin_files.h"
+#include "frame/head_tracking.h"
 #include "log/log.h"
 
 namespace {
@@ -95,7 +96,11 @@ void load_again(Session& s)
         return;
     }
     FileTaken taken = take_file_values(s.file.config, fresh.config, s.saved_config, s.config, false);
+    // Nothing tunes head tracking in the game: the file's keys are in force at once.
+    s.config.head_tracking = s.saved_config.head_tracking = fresh.config.head_tracking;
     s.file = std::move(fresh);
+    if (s.device != nullptr)
+        adopt_head_tracking(s, *s.device);
     s.watch.told.clear();
     set_log_level(LogLevel(int(s.file.config.log_level)));  // [log] level holds from now on
     for (const Diagnostic& d : s.file.diagnostics) {

@@ -10,7 +10,9 @@
 #include "core/game_mode.h"
 #include "frame/calibration.h"
 #include "frame/camera.h"
+#include "frame/head_tracking.h"
 #include "frame/live_file.h"
+#include "frame/scaled_quads.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"
 #include "hooks/threads.h"
@@ -65,6 +67,8 @@ bool prepare_frame(Session& s, GameDevice& game, HostGame& host_game)
     find_camera_block(s.camera_chain, s.host);
     if (host_game.inhibit != 0)
         return false;
+    // Before the cameras: a pose received by now moves this frame's.
+    update_head_tracking(s, game);
     if (draws_through_camera(frame.game_mode))
         update_projections(s, game, host_game);
     return true;
@@ -195,8 +199,10 @@ void compose(GameDevice& game, bool copy_all)
         for (std::size_t j = 0; j < i; ++j)
             copy_all = copy_all || overlapping(places[i], places[j]);  // a later copy covers an earlier one
     }
+    ScaledQuads quads(game);
     for (std::size_t i = 0; i < count; ++i) {
-        if (game.screen_targets[i].surface == nullptr || !(i == 0 || copy_all || game.output_stale[i]))
+        const ScreenTarget& target = game.screen_targets[i];
+        if (target.surface == nullptr || !(i == 0 || copy_all || game.output_stale[i]))
             continue;
         game.output_stale[i] = false;
         PixelRect from = source_rect(screens[i]);
@@ -204,9 +210,14 @@ void compose(GameDevice& game, bool copy_all)
         RECT dest = {places[i].left, places[i].top, places[i].right, places[i].bottom};
         if (!clip_to_output(source, dest, LONG(game.screens.output_width), LONG(game.screens.output_height)))
             continue;
-        // A scaled target is stretched up, filtered, into the screen's place.
-        HRESULT result = game.device->StretchRect(game.screen_targets[i].surface, &source, game.output_back_buffer,
-                                                  &dest, scaled(screens[i]) ? D3DTEXF_LINEAR : D3DTEXF_NONE);
+        if (target.texture != nullptr) {
+            quads.draw(target, source, dest, screens[i].scale_filter);
+            continue;
+        }
+        // A scaled target without a texture (the device made none) is stretched by the copy.
+        D3DTEXTUREFILTERTYPE filter = screens[i].scale_filter == ScaleFilter::point ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+        HRESULT result = game.device->StretchRect(target.surface, &source, game.output_back_buffer, &dest,
+                                                  scaled(screens[i]) ? filter : D3DTEXF_NONE);
         if (FAILED(result))
             log_failed_d3d_once("StretchRect (a screen into the composed picture)", result);
     }
@@ -223,6 +234,29 @@ HRESULT present_down_the_chain(FrameState& frame, const GameDevice& game)
     HRESULT result = present_hook.trampoline(game.device, nullptr, nullptr, nullptr, nullptr);
     frame.in_present_chain = false;
     return result;
+}
+
+// The game's own targets, bound outside the passes, are never shown: the
+// passes draw into the screens' cleared targets, and what the game draws in
+// frames without passes stays there. A clear of them (its frame-start clear)
+// changes nothing anyone sees.
+bool clears_only_unshown_targets(IDirect3DDevice9* device, const GameDevice& game, DWORD flags)
+{
+    if (game.host_target.surface == nullptr)
+        return false;
+    IDirect3DSurface9* bound = nullptr;
+    if (FAILED(device->GetRenderTarget(0, &bound)) || bound == nullptr)
+        return false;
+    bound->Release();  // compared only
+    if (bound != game.host_target.surface)
+        return false;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) == 0)
+        return true;
+    IDirect3DSurface9* depth = nullptr;
+    if (FAILED(device->GetDepthStencilSurface(&depth)) || depth == nullptr)
+        return false;  // the device answers such a clear itself (it fails)
+    depth->Release();
+    return depth == game.host_target.depth_surface;
 }
 
 }  // namespace
@@ -355,6 +389,23 @@ HRESULT WINAPI hooked_swap_chain_get_back_buffer(IDirect3DSwapChain9* self, UINT
                 return unhooked();
             implicit->Release();
             return implicit == self ? hand_out(centre, back_buffer) : unhooked();
+        },
+        unhooked);
+}
+
+HRESULT WINAPI hooked_clear(IDirect3DDevice9* self, DWORD rect_count, const D3DRECT* rects, DWORD flags,
+                            D3DCOLOR colour, float z, DWORD stencil)
+{
+    auto unhooked = [&] { return clear_hook.trampoline(self, rect_count, rects, flags, colour, z, stencil); };
+    return guarded(
+        "Clear",
+        [&] {
+            Session& s = session();
+            const GameDevice* game = s.game_device(self);
+            // The passes' own clears, and the host's inside them, go through untested.
+            if (game == nullptr || s.frame.in_screen_pass || !clears_only_unshown_targets(self, *game, flags))
+                return unhooked();
+            return D3D_OK;
         },
         unhooked);
 }

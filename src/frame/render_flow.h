@@ -19,4 +19,9 @@ HRESULT WINAPI hooked_get_back_buffer(IDirect3DDevice9* device, UINT swap_chain,
 HRESULT WINAPI hooked_swap_chain_get_back_buffer(IDirect3DSwapChain9* swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
                                                  IDirect3DSurface9** back_buffer);
 
+// The game's clears of its own targets, which nothing shows, cost nothing:
+// they are answered here; every other clear goes to the device.
+HRESULT WINAPI hooked_clear(IDirect3DDevice9* device, DWORD rect_count, const D3DRECT* rects, DWORD flags,
+                            D3DCOLOR colour, float z, DWORD stencil);
+
 HRESULT WINAPI hooked_rx_render_target(void* object, DWORD index, IDirect3DSurface9* surface);

@@ -21,6 +21,7 @@
 #include "core/layout.h"
 #include "frame/calibration_state.h"
 #include "frame/game_device.h"
+#include "frame/tracking_state.h"
 #include "hooks/threads.h"
 #include "host/camera_block.h"
 #include "host/host_layout.h"
@@ -56,6 +57,7 @@ struct FrameState {
     IDirect3DSurface9* saved_depth_surface = nullptr;
     bool window_placed = false;
     bool in_present_chain = false;  // Present is calling on: the back buffer is the composed picture
+    glm::dvec3 eye_offset{0.0};     // mm, the tracked head's offset from the rig's eye this frame
 
     uint32_t camera_generation = 1;  // bumped by camera_changed()
     CameraProducts products;
@@ -110,6 +112,7 @@ struct Session {
     // (which, and why): the game stays on one screen, without a box each time.
     std::string hook_failure;
     Calibration calibration;  // live calibration: the keys, the alignment overlay
+    HeadTracking tracking;    // the head tracker's socket and poses
 
     // The game device when self is it; null for any other device (whose
     // calls may come on any thread).

@@ -15,6 +15,8 @@ using PresentFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, const RECT* source,
                                    HWND dest_window_override, const RGNDATA* dirty_region);
 using GetBackBufferFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, UINT swap_chain, UINT index,
                                          D3DBACKBUFFER_TYPE type, IDirect3DSurface9** back_buffer);
+using ClearFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, DWORD rect_count, const D3DRECT* rects, DWORD flags,
+                                 D3DCOLOR colour, float z, DWORD stencil);
 using SwapChainGetBackBufferFn = HRESULT(WINAPI*)(IDirect3DSwapChain9* swap_chain, UINT index,
                                                   D3DBACKBUFFER_TYPE type, IDirect3DSurface9** back_buffer);
 using SetTransformFn = HRESULT(WINAPI*)(IDirect3DDevice9* device, D3DTRANSFORMSTATETYPE state,

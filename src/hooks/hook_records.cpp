@@ -12,3 +12,4 @@ Hook<RxRenderTargetFn> rx_render_target_hook;
 Hook<ResetFn> reset_hook;
 Hook<GetBackBufferFn> get_back_buffer_hook;
 Hook<SwapChainGetBackBufferFn> swap_chain_get_back_buffer_hook;
+Hook<ClearFn> clear_hook;

@@ -18,3 +18,4 @@ extern Hook<RxRenderTargetFn> rx_render_target_hook;
 extern Hook<ResetFn> reset_hook;
 extern Hook<GetBackBufferFn> get_back_buffer_hook;
 extern Hook<SwapChainGetBackBufferFn> swap_chain_get_back_buffer_hook;
+extern Hook<ClearFn> clear_hook;

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The game's world is measured in metres: a tracked eye's millimetres become
+// view-space units through this.
+inline constexpr double world_units_per_mm = 0.001;
+
 #pragma pack(push, 1)
 // The object the host's scene-render function is called on.
 struct HostGame {

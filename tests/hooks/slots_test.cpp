@@ -28,6 +28,7 @@ constexpr Entry entries[] = {
     {"Reset", reset_slot, SLOT_OF(IDirect3DDevice9Vtbl, Reset)},
     {"Present", present_slot, SLOT_OF(IDirect3DDevice9Vtbl, Present)},
     {"GetBackBuffer", get_back_buffer_slot, SLOT_OF(IDirect3DDevice9Vtbl, GetBackBuffer)},
+    {"CreateTexture", create_texture_slot, SLOT_OF(IDirect3DDevice9Vtbl, CreateTexture)},
     {"CreateRenderTarget", create_render_target_slot, SLOT_OF(IDirect3DDevice9Vtbl, CreateRenderTarget)},
     {"CreateDepthStencilSurface", create_depth_stencil_surface_slot,
      SLOT_OF(IDirect3DDevice9Vtbl, CreateDepthStencilSurface)},

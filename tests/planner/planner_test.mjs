@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
@@ -32,7 +33,7 @@ function run(program, args) {
 // ---- the page ----
 
 let browser;
-async function openPage(width = 1280, height = 720, script = null) {
+async function openPage(width = 1280, height = 720, script = null, url = pageUrl) {
   const page = await browser.newPage();
   if (script) await page.evaluateOnNewDocument(script);
   const errors = [];
@@ -44,7 +45,7 @@ async function openPage(width = 1280, height = 720, script = null) {
   const cdp = await page.createCDPSession();
   await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
   page.downloads = downloads;
-  await page.goto(pageUrl);
+  await page.goto(url);
   await page.waitForSelector("body[data-ready=true]", { timeout: 30000 });
   return page;
 }
@@ -240,6 +241,16 @@ tests.monitor_count_and_sizes_of_their_own = async () => {
   const warned = lines(told.stdout).filter(l => l.startsWith("warning: "));
   assert.ok(warned.length > 0);
   assert.deepEqual((await figures(page)).warnings, warned);
+  // As the rig command, no file for measurements that make no rig.
+  const refusal = run(checker, ["rig", "--width", "597", "--height", "336", "--bezel", "10", "--distance", "0"]);
+  assert.equal(refusal.status, 2);
+  await enter(page, { "m1-mount": 30, "eye-distance": 0 });
+  assert.ok(await page.$eval("#download", b => b.disabled));
+  const said = await page.$eval("#file-state", e => e.textContent);
+  assert.ok(refusal.stderr.includes(said.replace("These measurements make no rig: ", "these measurements make no rig: ")),
+            `${said} / ${refusal.stderr}`);
+  await enter(page, { "eye-distance": 620 });
+  assert.ok(await page.$eval("#download", b => !b.disabled));
   // As many monitors as the plugin takes, two or more a side, each by its own diagonal.
   if (max >= 5) {
     await enter(page, { count: max });
@@ -268,6 +279,13 @@ const playerFiles = [
           "unknown_key = \"kept\"\r\n",
     change: { "eye-distance": 700, "m0-mount": 52.5 },
     expect: ["eye_distance=700", "screen1.mount_angle=52.5"],
+  },
+  {
+    name: "the game's resolution: the centre's size where the file gives it",
+    text: "[rig]\neye_distance = 650\n\n[[screen]]\nprimary = true\nw = 1920\nh = 1080\nwidth_mm = 597\nheight_mm = 336\n\n" +
+          "[[screen]]\nx = -1920\n\n[[screen]]\nx = 1920\n",
+    change: { "m1-res-w": 2560, "m1-res-h": 1440 },
+    expect: ["screen0.w=2560", "screen0.h=1440"],
   },
   {
     name: "the old [[camera]] tables, a side facing the eye",
@@ -489,6 +507,33 @@ tests.posts_stand_where_the_geometry_puts_them = async () => {
     });
   }
   assert.deepEqual(page.errors, []);
+};
+
+// Any static host: the folder served as plain files over HTTP gives the same page.
+tests.served_from_a_static_host = async () => {
+  const types = { ".html": "text/html", ".css": "text/css", ".js": "text/javascript" };
+  const server = http.createServer((request, response) => {
+    const file = path.join(pageDir, path.basename(new URL(request.url, "http://host").pathname) || "index.html");
+    if (!fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
+  try {
+    // One page at a time: a tab in the background gets no animation frames, so it would not redraw.
+    const served = await openPage(1280, 720, null, `http://127.0.0.1:${server.address().port}/index.html`);
+    await enterRig(served, rigs[2]);
+    const shown = await figures(served);
+    assert.deepEqual(served.errors, []);
+    await served.close();
+    const local = await openPage();
+    await enterRig(local, rigs[2]);
+    assert.deepEqual(shown, await figures(local));
+    assert.equal(shown.table.length, 3);
+    await local.close();
+  } finally {
+    server.close();
+  }
 };
 
 tests.labelled_keyboard_operable_and_light = async () => {

@@ -12,7 +12,7 @@ exports=$(awk '/\[Ordinal\/Name Pointer\] Table/{t=1; next} t && /^[[:space:]]*\
 [ "$exports" = "RBR_CreatePlugin Wraparc_Exec " ] || fail "exports are '$exports'"
 
 imports=$(grep -E "^[[:space:]]*DLL Name:" <<<"$dump" | awk '{print toupper($3)}' | sort -u)
-allowed='^(KERNEL32|USER32|GDI32|ADVAPI32|MSVCRT|NTDLL)\.DLL$'
+allowed='^(KERNEL32|USER32|GDI32|ADVAPI32|MSVCRT|NTDLL|WS2_32)\.DLL$'
 while read -r name; do
   [ -z "$name" ] && continue
   grep -qE "$allowed" <<<"$name" || fail "imports $name"

@@ -32,29 +32,31 @@ struct WorkCase {
     // (with as much depth), the pixels copied, and presented.
     double cleared, copied_even, copied_odd, presented;
     std::string hook = "e9";  // how the overlay hooks (simhost's overlay_hook)
+    double copied_first = 3;  // the first frame fills the whole output
 };
 
 TEST(FrameWork, PixelsTouchedPerFrame)
 {
     const WorkCase cases[] = {
-        // The game clears its own target at the start of its frame; the
-        // plugin clears each drawn screen's, and nothing at Present.
-        {"three screens", three_screens(false), "none", 1 + 3, 3, 3, 3},
+        // The plugin clears each drawn screen's targets, and nothing at
+        // Present; the game's clear of its own target at the start of its
+        // frame (never shown) does not reach the device.
+        {"three screens", three_screens(false), "none", 3, 3, 3, 3},
         // Half rate: one side screen drawn and copied per frame.
-        {"half rate", three_screens(true), "none", 1 + 2, 2, 2, 3},
+        {"half rate", three_screens(true), "none", 2, 2, 2, 3},
         // Hooked over us an overlay draws into the centre's target: no change.
-        {"half rate, overlay over the plugin", three_screens(true), "after", 1 + 2, 2, 2, 3},
+        {"half rate, overlay over the plugin", three_screens(true), "after", 2, 2, 2, 3},
         // Under us it may draw into the output: every screen copied.
-        {"half rate, overlay under the plugin", three_screens(true), "before", 1 + 2, 3, 3, 3},
-        {"half rate, hot-patching overlay under the plugin", three_screens(true), "before", 1 + 2, 3, 3, 3,
+        {"half rate, overlay under the plugin", three_screens(true), "before", 2, 3, 3, 3},
+        {"half rate, hot-patching overlay under the plugin", three_screens(true), "before", 2, 3, 3, 3,
          "hot_patch"},
-        {"half rate, overlay in the method table under the plugin", three_screens(true), "before", 1 + 2, 3, 3, 3,
+        {"half rate, overlay in the method table under the plugin", three_screens(true), "before", 2, 3, 3, 3,
          "slot"},
-        {"half rate, overlay in the method table over the plugin", three_screens(true), "after", 1 + 2, 2, 2, 3,
+        {"half rate, overlay in the method table over the plugin", three_screens(true), "after", 2, 2, 2, 3,
          "slot"},
         // Side screens at half scale: a quarter of their pixels cleared; their
-        // places filled all the same.
-        {"sides at render_scale 0.5", three_screens(false, "render_scale = 0.5\n"), "none", 1 + 1 + 0.5, 3, 3, 3},
+        // places filled by quads, the centre alone copied.
+        {"sides at render_scale 0.5", three_screens(false, "render_scale = 0.5\n"), "none", 1 + 0.5, 1, 1, 3, "e9", 1},
         {"native triple-screen game", "", "none", 3, 3, 3, 3},
     };
     for (const WorkCase& c : cases) {
@@ -76,7 +78,7 @@ TEST(FrameWork, PixelsTouchedPerFrame)
         ASSERT_TRUE(r.ok()) << r.describe();
         std::vector<Json> frames = r.of_type("pixels");
         ASSERT_EQ(frames.size(), 5u);
-        EXPECT_EQ(frames[0]["copied"].number, 3 * screen_pixels) << "the first frame fills the whole output";
+        EXPECT_EQ(frames[0]["copied"].number, c.copied_first * screen_pixels);
         for (size_t f = 1; f < frames.size(); ++f) {
             SCOPED_TRACE("frame " + std::to_string(f));
             EXPECT_EQ(frames[f]["clear_colour"].number, c.cleared * screen_pixels);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "render_runs.h"
 
@@ -158,6 +160,62 @@ TEST(RenderScale, HalfScaleSidesShowTheSamePictureStretched)
     int centre = horizon(width + 300);  // clear of the HUD
     EXPECT_NEAR(horizon(width - 41), centre, 1.5);
     EXPECT_NEAR(horizon(2 * width + 5), centre, 1.5);
+}
+
+// A scaled screen's quad gives the picture of the filtered copy it replaced:
+// the same run on a driver that makes no render-target textures (the plugin
+// then stretches plain targets with StretchRect) differs only by the
+// filters' rounding: point sampling picks the same texels, the linear blend
+// of two texels rounds at most a step or two apart. The centre, copied alike
+// in both, is the same pixel for pixel.
+TEST(RenderScale, QuadsShowWhatTheFilteredCopyShowed)
+{
+    const struct {
+        const char* filter;
+        int most_apart;        // largest difference of one channel
+        double share_apart;    // of the side screens' pixels, at most this share differ at all
+    } cases[] = {
+        {"linear", 1, 0.05},
+        {"point", 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        SimhostResult runs[2];
+        for (int textures = 0; textures < 2; ++textures) {
+            SimhostRun run;
+            run.name = std::string("filtered_") + c.filter + (textures ? "_quad" : "_copy");
+            std::string side = std::string("render_scale = 0.5\nscale_filter = \"") + c.filter + "\"\n";
+            run.config = "side_monitors_half_hz = false\n[[screen]]\nprimary = true\nx = 640\n[[screen]]\nx = 0\n" +
+                         side + "[[screen]]\nx = 1280\n" + side;
+            run.statements = {"frames=3", std::string("driver_target_textures=") + (textures ? "1" : "0")};
+            runs[textures] = run_simhost(run);
+            ASSERT_TRUE(runs[textures].ok()) << runs[textures].describe();
+            ASSERT_EQ(runs[textures].image.width, 3 * width);
+            int texture_lines = 0;
+            for (const std::string& line : runs[textures].log_lines())
+                texture_lines += line.rfind("[Wraparc] create_render_target: texture ", 0) == 0;
+            EXPECT_EQ(texture_lines, textures ? 2 : 0);
+        }
+        const SimhostImage &copy = runs[0].image, &quad = runs[1].image;
+        int most = 0, apart = 0, centre_apart = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 3 * width; ++x) {
+                Rgb8 a = copy.at(x, y), b = quad.at(x, y);
+                int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                if (x >= width && x < 2 * width) {
+                    centre_apart += d != 0;
+                    continue;
+                }
+                most = std::max(most, d);
+                apart += d != 0;
+            }
+        double share = double(apart) / (2.0 * width * height);
+        std::printf("scale_filter %s: quad against StretchRect: %d of %d side pixels differ (%.4f), by at most %d\n",
+                    c.filter, apart, 2 * width * height, share, most);
+        EXPECT_EQ(centre_apart, 0) << runs[0].folder << "\n" << runs[1].folder;
+        EXPECT_LE(most, c.most_apart) << runs[0].folder << "\n" << runs[1].folder;
+        EXPECT_LE(share, c.share_apart);
+    }
 }
 
 }  // namespace

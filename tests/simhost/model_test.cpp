@@ -110,7 +110,7 @@ TEST(Scenario, BadStatementsAreRefusedWithAReason)
         {{"fov=wide"}, "bad value 'wide' for fov"},
         {{"keys=jump"}, "bad value"},
         {{"frames=0"}, "frames must be at least 1"},
-        {{"scene_weight=0"}, "scene_weight at least 1"},
+        {{"scene_weight=-1"}, "scene_weight at least 0"},
         {{"resolution=640"}, "bad value"},
         {{"@x:fov=1"}, "bad frame prefix"},
         {{"scenario=missing.txt"}, "cannot read scenario file"},

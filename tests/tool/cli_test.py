@@ -88,7 +88,7 @@ class ExitStatus(Files):
         self.assertEqual(code, 1, out)
         self.assertIn("calibration keys: toggle Alt+F5, next Ctrl+PageDown, previous Ctrl+PageUp, "
                       "increase Ctrl+Add, decrease Ctrl+Subtract, increase_coarse Ctrl+Shift+Add, "
-                      "decrease_coarse Ctrl+Shift+Subtract, save Ctrl+F11, undo Ctrl+F8\n", out)
+                      "decrease_coarse Ctrl+Shift+Subtract, save Ctrl+F11, undo Ctrl+F8, recentre Ctrl+F7\n", out)
         self.assertIn("warning: line 9: \"save\" = 'Ctrl+F13' names a key the plugin does not know; "
                       "the plugin uses Ctrl+F11", out)
         _, jout, _ = run("check", self.file("keys.toml", keys), "--json")
@@ -127,17 +127,19 @@ class Json(Files):
 
     def test_rendered_sizes_and_pixel_cost(self):
         text = ("[[screen]]\nprimary = true\n[[screen]]\nx = -1920\nrender_scale = 0.5\n"
-                "[[screen]]\nx = 1920\nrender_scale = 0.5\n")
+                "[[screen]]\nx = 1920\nrender_scale = 0.5\nscale_filter = \"point\"\n")
         code, out, _ = run("check", self.file("scaled.toml", text))
         self.assertEqual(code, 0, out)
         self.assertIn("rendered size of screen 0: 1920x1080 (render scale 1)\n", out)
         self.assertIn("rendered size of screen 1: 960x540 (render scale 0.5, stretched with linear filtering)\n", out)
+        self.assertIn("rendered size of screen 2: 960x540 (render scale 0.5, stretched with point filtering)\n", out)
         self.assertIn("pixels rendered per frame: 3110400 of 6220800 at full scale (50.0 %)\n", out)
         _, out, _ = run("check", self.file("scaled.toml", text), "--json")
         report = json.loads(out)
         self.assertEqual([s["rendered"] for s in report["screens"]],
                          [{"width": 1920, "height": 1080}, {"width": 960, "height": 540}, {"width": 960, "height": 540}])
         self.assertEqual(report["pixels"], {"rendered": 3110400, "full_scale": 6220800})
+        self.assertEqual([s["scale_filter"] for s in report["screens"]], ["linear", "linear", "point"])
 
     def test_unreadable_file(self):
         code, out, _ = run("check", os.path.join(self.dir, "none.toml"), "--json")

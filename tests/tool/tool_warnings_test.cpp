@@ -142,6 +142,11 @@ std::vector<WarningCase> cases()
          {{6, 1, "render_scale", "is a string, not a number; the plugin uses 1"}}},
         {"render scale on the centre", centre("render_scale = 0.5"),
          {{3, 0, "render_scale", "\"render_scale\" = 0.5: the centre screen is drawn at the game's resolution"}}},
+        {"scale filter point", with_side("scale_filter = 'Point'"), {}},
+        {"scale filter unknown", with_side("scale_filter = 'bicubic'"),
+         {{6, 1, "scale_filter", "\"scale_filter\" = 'bicubic' is neither \"linear\" nor \"point\"; the plugin uses \"linear\""}}},
+        {"scale filter a number", with_side("scale_filter = 1"),
+         {{6, 1, "scale_filter", "\"scale_filter\" = 1 is an integer, not a string; the plugin uses \"linear\""}}},
         {"render scales at the ends", with_side("render_scale = 0.25") + "[[screen]]\nx = 1920\nrender_scale = 1\n", {}},
 
         // Overlaps and gaps in the composed output.
@@ -170,6 +175,16 @@ std::vector<WarningCase> cases()
           {9, 1, "mount_angle", "is not a finite number; the rig is left out"}}},
         // Negative: turned away from the driver; its camera rightly looks the other way.
         {"a monitor turned away from the driver", rig_with("mount_angle = -30"), {}},
+
+        // Head tracking: it needs a rig, and an address other machines reach is said.
+        {"head tracking on a rig", "[head_tracking]\nudp_port = 4242\n" + rig_with(""), {}},
+        {"head tracking without a rig", "[head_tracking]\nudp_port = 4242\n" + three_screens,
+         {{0, -1, "udp_port", "head tracking needs a rig"}}},
+        {"head tracking off without a rig", "[head_tracking]\nudp_port = 0\n" + three_screens, {}},
+        {"head tracking listening to the network", "[head_tracking]\nudp_port = 4242\nlisten = \"0.0.0.0\"\n" + rig_with(""),
+         {{3, -1, "listen", "other machines on the network can move the view"}}},
+        {"head tracking's unusable values", "[head_tracking]\nudp_port = 99999\nsign_y = 0\n" + three_screens,
+         {{2, -1, "udp_port", "the plugin uses 0 (head tracking off)"}, {3, -1, "sign_y", "1 or -1"}}},
 
         // Whole files.
         {"empty file", "", {{0, -1, "", "the file holds no key: the plugin shows \"Wraparc.toml is empty"}}},

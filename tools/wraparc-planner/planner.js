@@ -123,7 +123,12 @@
     if (!opened) {
       const answer = call("planner_plan", values);
       if (answer.refused) return refused(answer.refused);
-      $("file-state").textContent = "A new file for the monitors above.";
+      // As the checker's rig command: measurements that make no rig give no file.
+      const rig = answer.report.rig;
+      const made = rig && rig.on;
+      $("download").disabled = !made;
+      $("file-state").textContent = made ? "A new file for the monitors above."
+                                         : `These measurements make no rig: ${rig ? rig.error : "no monitors"}`;
       return show(answer, shapes, order);
     }
     const described = opened.report.rig !== null;

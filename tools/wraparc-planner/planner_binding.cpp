@@ -232,15 +232,10 @@ const char* refuse(const std::string& why)
     return give("{\"refused\": " + json_string(why) + "}");
 }
 
-// The player's file as opened, and the resolution it is checked at.
-struct Opened {
-    LoadedConfig loaded;
-    int32_t width = default_width, height = default_height;
-};
-
-std::optional<Opened>& opened()
+// The player's file as opened.
+std::optional<LoadedConfig>& opened()
 {
-    static std::optional<Opened> file;
+    static std::optional<LoadedConfig> file;
     return file;
 }
 
@@ -284,10 +279,18 @@ Config planned_config(const LoadedConfig& loaded, const Plan& plan, bool with_ri
     for (std::size_t i = 0; i < now.screens.size() && i < plan.rig.monitors.size(); ++i) {
         const PlannedMonitor& m = plan.rig.monitors[i];
         ScreenConfig& s = now.screens[i];
-        // Screen 0 always takes the game's resolution: its w and h change only where the file sets them.
-        if (completed[i].w != m.w && (i != 0 || s.w != 0))
+        // Screen 0 always takes the game's resolution (the form's centre):
+        // its w and h change only where the file sets them.
+        if (i == 0) {
+            if (s.w != 0 && s.w != m.w)
+                s.w = m.w;
+            if (s.h != 0 && s.h != m.h)
+                s.h = m.h;
+            continue;
+        }
+        if (completed[i].w != m.w)
             s.w = m.w;
-        if (completed[i].h != m.h && (i != 0 || s.h != 0))
+        if (completed[i].h != m.h)
             s.h = m.h;
     }
     if (!with_rig)
@@ -377,9 +380,9 @@ EMSCRIPTEN_KEEPALIVE const char* planner_open(const char* bytes, int size, int w
     }
     CheckReport report = check_config_text(text, options_for(width, height, float(fov)));
     file_bytes() = text;
-    opened() = Opened{std::move(loaded), width, height};
+    opened() = std::move(loaded);
     return give("{\"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) +
-                ", \"values\": " + file_values_json(opened()->loaded) + ", \"report\": " +
+                ", \"values\": " + file_values_json(*opened()) + ", \"report\": " +
                 report_json_for_page(report) + "}");
 }
 
@@ -390,8 +393,8 @@ EMSCRIPTEN_KEEPALIVE const char* planner_seams(const double* values, int count)
     Plan plan;
     if (!opened() || !read_plan(values, count, plan))
         return refuse("no file");
-    CheckReport report = check_config_text(opened()->loaded.source.text,
-                                           options_for(opened()->width, opened()->height, plan.fov));
+    const PlannedMonitor& centre = plan.rig.monitors[0];
+    CheckReport report = check_config_text(opened()->source.text, options_for(centre.w, centre.h, plan.fov));
     if (report.rig.described || report.screens.empty())
         return refuse("the file describes its own rig");
     Measurements m = centre_measurements(plan.rig);
@@ -407,23 +410,25 @@ EMSCRIPTEN_KEEPALIVE const char* planner_edit(const double* values, int count, i
     Plan plan;
     if (!opened() || !read_plan(values, count, plan))
         return refuse("no file");
-    const Opened& file = *opened();
-    if (!file.loaded.save_refusal.empty())
-        return refuse(file.loaded.save_refusal);
-    bool rig = with_rig != 0 || file.loaded.config.rig != RigKeys{} ||
-               std::any_of(file.loaded.config.screens.begin(), file.loaded.config.screens.end(),
+    const LoadedConfig& file = *opened();
+    if (!file.save_refusal.empty())
+        return refuse(file.save_refusal);
+    bool rig = with_rig != 0 || file.config.rig != RigKeys{} ||
+               std::any_of(file.config.screens.begin(), file.config.screens.end(),
                            [](const ScreenConfig& s) { return s.monitor != MonitorKeys{}; });
-    Config now = planned_config(file.loaded, plan, rig, file.width, file.height);
+    // The centre's resolution in the form is the game's.
+    const int32_t width = plan.rig.monitors[0].w, height = plan.rig.monitors[0].h;
+    Config now = planned_config(file, plan, rig, width, height);
     // The plugin's Save, into the page's own memory file system.
     const char* path = "/Wraparc.toml";
-    LoadedConfig saving = file.loaded;
+    LoadedConfig saving = file;
     if (!write_file_atomically(path, saving.source.text))
         return refuse("the page could not stage the file");
-    SaveOutcome saved = save_game_changes(path, saving, file.loaded.config, now);
+    SaveOutcome saved = save_game_changes(path, saving, file.config, now);
     if (!saved.saved)
         return refuse(saved.why);
     file_bytes() = read_back(path);
-    CheckReport report = check_config_text(file_bytes(), options_for(file.width, file.height, plan.fov));
+    CheckReport report = check_config_text(file_bytes(), options_for(width, height, plan.fov));
     return give("{\"report\": " + report_json_for_page(report) + "}");
 }
 

@@ -199,7 +199,31 @@ const WraparcView = (() => {
       draw(buffers.ahead, gl.LINES, [0.85, 0, 0]);
     });
     canvas.dataset.viewports = JSON.stringify(layout.list);
+    labelPosts(canvas.nextElementSibling, canvas, screens, layout.list);
     return layout.list;
+  }
+
+  // Every 15 degrees' azimuth written under its post, low on the ground,
+  // where each camera puts it (the shader's projection of that direction).
+  function labelPosts(labels, canvas, screens, list) {
+    if (!labels) return;
+    labels.width = canvas.width;
+    labels.height = canvas.height;
+    const c = labels.getContext("2d");
+    c.clearRect(0, 0, labels.width, labels.height);
+    c.font = `${Math.max(10, Math.round(canvas.height / 14))}px sans-serif`;
+    c.textAlign = "center";
+    c.fillStyle = "#fff";
+    screens.forEach((s, i) => {
+      const v = list[i], [l, r] = s.extents, yaw = s.yaw_degrees * Math.PI / 180;
+      for (let d = -180; d < 180; d += 15) {
+        const a = d * Math.PI / 180 + yaw;
+        if (Math.abs(a) >= Math.PI / 2) continue;
+        const x = v.x + (Math.tan(a) - l) / (r - l) * v.w;
+        if (x < v.x + 8 || x > v.x + v.w - 8) continue;
+        c.fillText(`${d}°`, x, v.y + v.h * 0.92);
+      }
+    });
   }
 
   return { drawAbove, drawView };
