@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include "device_events.h"
+#include "device_states.h"
 #include "display.h"
 #include "draw_counts.h"
 #include "driver_limit.h"
@@ -141,7 +142,12 @@ HRESULT draw_frame(const FrameChanges& changes)
         draw_frontend_page();
     }
     d->EndScene();
-    return d->Present(nullptr, nullptr, nullptr, nullptr);
+    if (host.scenario.check_states)
+        set_checked_states(d);
+    HRESULT present = d->Present(nullptr, nullptr, nullptr, nullptr);
+    if (host.scenario.check_states)
+        record_checked_states(d);
+    return present;
 }
 
 // Times in the observations count from here, so that they keep their microseconds.
@@ -337,6 +343,17 @@ int main(int argc, char** argv)
     for (int frame = 0; frame < s.frames; ++frame)
         run_frame(frame);
     finish_outputs();
+    if (s.delete_plugin && host.plugin != nullptr) {
+        // MSVC's scalar deleting destructor, flags 1: destroy and free.
+        bool free_before = tracker_port_free(s.tracker_port);
+        uint32_t result = 0;
+        int left = call_thiscall_slot(host.plugin, plugin_slot_deleting_destructor, {1}, &result);
+        host.plugin = nullptr;
+        JsonLine deleted("plugin_deleted");
+        deleted.integer("stack_left", left).boolean("tracker_port_free_before", free_before)
+            .boolean("tracker_port_free", tracker_port_free(s.tracker_port));
+        emit(deleted);
+    }
 
     JsonLine end("end");
     end.integer("frames", s.frames);

@@ -160,10 +160,12 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
     }
     if (key == "scene_before_device") return as_bool(s.scene_before_device);
     if (key == "count_refs") return as_bool(s.count_refs);
+    if (key == "check_states") return as_bool(s.check_states);
     if (key == "reference") return as_int(s.reference);
     if (key == "count_pixels") return as_bool(s.count_pixels);
     if (key == "tracker_port") return as_int(s.tracker_port);
     if (key == "tracker_lead_ms") return as_int(s.tracker_lead_ms);
+    if (key == "delete_plugin") return as_bool(s.delete_plugin);
     if (key == "driver_target_textures") return as_bool(s.driver_target_textures);
     if (key == "window_x") return as_int(s.window_x);
     if (key == "window_y") return as_int(s.window_y);

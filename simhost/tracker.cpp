@@ -77,3 +77,19 @@ int send_tracker_datagrams(const Scenario& scenario, const FrameChanges& c)
         sent += send_pose(to, streamed);
     return sent;
 }
+
+bool tracker_port_free(int port)
+{
+    WSADATA data{};
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return false;
+    SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(u_short(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool bound = probe != INVALID_SOCKET && bind(probe, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
+    if (probe != INVALID_SOCKET)
+        closesocket(probe);
+    return bound;
+}

@@ -9,3 +9,6 @@
 // Sends what the frame's statements ask for; the streamed pose goes on
 // every frame until silenced. Returns how many datagrams went out.
 int send_tracker_datagrams(const Scenario& scenario, const FrameChanges& changes);
+
+// Whether this process can bind 127.0.0.1 at the port now: nobody else holds it.
+bool tracker_port_free(int port);

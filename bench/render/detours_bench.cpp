@@ -16,6 +16,7 @@
 #include "counting_new.h"
 #include "device/device_detours.h"
 #include "frame/calibration.h"
+#include "frame/live_file.h"
 #include "frame/session.h"
 #include "hooks/hook_records.h"
 #include "MinHook.h"
@@ -427,6 +428,13 @@ int main()
     s.calibration.state.on = false;
     print("the keys while the overlay is off (its toggle's key only)", measure([&](int) { run_calibration(s, game); }),
           loop.ns_per_call);
+    std::printf("Wraparc.toml looked at, at Present, once per frame (the file unchanged)\n");
+    print("the look's clock, between two looks half a second apart", measure([&](int) { watch_config_file(s); }),
+          loop.ns_per_call);
+    Figure stamp = measure([&](int) { reload_if_changed(s); });
+    print("a look itself: the file's last-write time and size", stamp, loop.ns_per_call);
+    std::printf("  at 60 frames a second a look is one frame in 30: %.1f ns a frame on average\n",
+                (stamp.ns_per_call - loop.ns_per_call) / 30.0);
     direct3d_costs(dev);
     std::fflush(stdout);
     ExitProcess(0);  // the plugin keeps its Direct3D objects for the process's life

@@ -367,6 +367,13 @@ int main()
     allocations_per_frame("as a rig, alignment overlay shown at frame 2, tuned at 4 and 6, hidden at 38",
                           "[rig]\neye_distance = 650\n", "width_mm = 597\nheight_mm = 335.8\n",
                           {"@2:tap=ctrl+f9", "@4:tap=ctrl+add", "@6:tap=ctrl+add", "@38:tap=ctrl+f9"});
+    // Wraparc.toml looked at twice a second: frames 10, 16 and 30 start 0.6 s
+    // late, so each has a look; the file changes only before frame 30, the one
+    // frame that may allocate (it loads the file again).
+    allocations_per_frame("as a rig, the file looked at in frames 10, 16 and 30, changed before 30",
+                          "[rig]\neye_distance = 650\n", "width_mm = 597\nheight_mm = 335.8\n",
+                          {"@10:sleep=600", "@16:sleep=600", "@30:sleep=600",
+                           "@30:config_replace=eye_distance = 650|eye_distance = 700"});
     // A tracker on loopback: a new pose every frame (the eye moves every
     // camera and frustum), garbage at 10, a burst at 14, silent from 30 on.
     std::vector<std::string> tracked = {"tracker_port=24242", "@10:garbage=short,long,nan,absurd", "@14:burst=50",

@@ -188,8 +188,7 @@ TEST(HeadTracker, SmoothingInTimeTimeoutEasesBackRecentre)
 
     // Silent past the timeout: eased back, not dropped, and all the way in the end.
     double eased = step_tracker(tracker, keys, 320 * ms).x;
-    EXPECT_LT(eased, 50.0);
-    EXPECT_GT(eased, 40.0);
+    EXPECT_NEAR(eased, 50.0 * std::exp(-20.0 / ease_back_ms), 1e-9) << "easing from when the timeout ran out";
     double previous = eased;
     for (int t = 340; t <= 4000; t += 20) {
         double x = step_tracker(tracker, keys, t * ms).x;
@@ -206,6 +205,15 @@ TEST(HeadTracker, SmoothingInTimeTimeoutEasesBackRecentre)
     EXPECT_EQ(step_tracker(tracker, keys, 4020 * ms), glm::dvec3(0.0));
     receive_pose(tracker, keys, {6, -2, 1, 0, 0, 0}, 4030 * ms);
     EXPECT_EQ(step_tracker(tracker, keys, 4030 * ms), glm::dvec3(10, 0, 0)) << "measured from the new centre";
+}
+
+TEST(HeadTracker, TheOverlaysLineSaysTheEyeInWholeMillimetres)
+{
+    char text[48];
+    eye_offset_text({12.4, -3.6, 0.0}, text);
+    EXPECT_STREQ(text, "EYE X +12 Y -4 Z +0 MM");
+    eye_offset_text({1e9, -1e9, 300.0}, text);
+    EXPECT_STREQ(text, "EYE X +99999 Y -99999 Z +300 MM") << "never longer than its buffer";
 }
 
 // A 45-degree rig of 597 x 335.8 mm pictures, 10 mm frames, 650 mm to the eye.

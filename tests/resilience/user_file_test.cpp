@@ -66,3 +66,30 @@ TEST(UserFile, SaveLineStaysGreyWhileFramesTurnTheSideScreens)
 }
 
 }  // namespace
+
+namespace {
+
+std::string replaced_first(std::string text, const std::string& what, const std::string& with)
+{
+    text.replace(text.find(what), what.size(), with);
+    return text;
+}
+
+// Values tuned with the calibration keys and not saved yet are changes Save
+// would write: its line turns white.
+TEST(UserFile, SaveLineIsWhiteForTunedValues)
+{
+    SimhostRun run;
+    run.name = "save-white";
+    // A rig: the left monitor's mount_angle is the first value the keys tune.
+    run.config = "[rig]\neye_distance = 650\n" + replaced_first(three_screens_at(640), "primary = true\n",
+                                                                 "primary = true\nwidth_mm = 597\nheight_mm = 336\n");
+    run.statements = {"frames=6", "frontend=1", "@1:tap=ctrl+f9", "@3:tap=ctrl+shift+add"};
+    SimhostResult r = run_simhost_pressing_keys(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(save_line_colour(r, 2), (std::vector<float>{0.5f, 0.5f, 0.5f, 1.0f})) << "nothing tuned yet";
+    EXPECT_EQ(save_line_colour(r, 5), (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f})) << "a mount angle tuned";
+    EXPECT_EQ(r.config_after, run.config) << "nothing saved";
+}
+
+}  // namespace

@@ -176,6 +176,16 @@ std::vector<WarningCase> cases()
         // Negative: turned away from the driver; its camera rightly looks the other way.
         {"a monitor turned away from the driver", rig_with("mount_angle = -30"), {}},
 
+        // Head tracking: it needs a rig, and an address other machines reach is said.
+        {"head tracking on a rig", "[head_tracking]\nudp_port = 4242\n" + rig_with(""), {}},
+        {"head tracking without a rig", "[head_tracking]\nudp_port = 4242\n" + three_screens,
+         {{0, -1, "udp_port", "head tracking needs a rig"}}},
+        {"head tracking off without a rig", "[head_tracking]\nudp_port = 0\n" + three_screens, {}},
+        {"head tracking listening to the network", "[head_tracking]\nudp_port = 4242\nlisten = \"0.0.0.0\"\n" + rig_with(""),
+         {{3, -1, "listen", "other machines on the network can move the view"}}},
+        {"head tracking's unusable values", "[head_tracking]\nudp_port = 99999\nsign_y = 0\n" + three_screens,
+         {{2, -1, "udp_port", "the plugin uses 0 (head tracking off)"}, {3, -1, "sign_y", "1 or -1"}}},
+
         // Whole files.
         {"empty file", "", {{0, -1, "", "the file holds no key: the plugin shows \"Wraparc.toml is empty"}}},
         {"only comments", "# nothing\n\n", {{0, -1, "", "the file holds no key"}}},
