@@ -11,7 +11,7 @@ skipped=77
 d3d9_vulkan_prepare() {
   local dll=${WRAPARC_D3D9_DLL:-}
   if [ -z "$dll" ] || [ ! -f "$dll" ]; then
-    echo "skipped: no Vulkan-based d3d9.dll (${dll:-WRAPARC_D3D9_DLL unset}); the test ran on Wine's d3d9 only"
+    echo "skipped: no Vulkan-based d3d9.dll (${dll:-none at ../shared/d3d9-vulkan; configure with -DWRAPARC_D3D9_VULKAN=<file>}); the test runs on Wine's d3d9 only"
     return $skipped
   fi
   if ! compgen -G "/usr/lib/i386-linux-gnu/libvulkan.so.1" >/dev/null ||

@@ -100,13 +100,14 @@ struct Scenario {
     bool record_calls = true;        // transform and vs_constants lines (off for timing runs)
     bool rx_hands_host_target = false;  // rx_surface=host: rbr_rx is handed the game's back buffer
     bool scene_before_device = false;   // one scene-render call before CreateDevice
+    bool check_states = false;          // a "states" line per frame: what Present left of the game's states
     bool count_refs = false;            // a "resources" line per frame: reference counts, private memory
     // A native multi-screen game of this many screens (reference.h), each of
     // the resolution; 0: the game of one screen that the plugin widens.
     int reference = 0;
     bool count_pixels = false;          // a "pixels" line per frame: what Clear, StretchRect and Present touched
     int tracker_port = 4242;            // where the head tracker's datagrams go, on 127.0.0.1
-    int tracker_lead_ms = 5;            // a wait after a frame's datagrams: they have arrived before its scene
+    int tracker_lead_ms = 20;           // a wait after a frame's datagrams: they have arrived before its scene
     bool delete_plugin = false;         // at the end, delete the plugin object as a game unloading it does, then
                                         // try to bind tracker_port itself ("plugin_deleted")
     std::string image = "simhost.png";

@@ -135,10 +135,13 @@ void receive_pose(HeadTracker& tracker, const HeadTrackingKeys& keys, const Trac
 
 glm::dvec3 step_tracker(HeadTracker& tracker, const HeadTrackingKeys& keys, int64_t now_us)
 {
-    double elapsed_ms = tracker.stepped ? double(now_us - tracker.last_step_us) / 1000.0 : 0.0;
+    int64_t since_us = tracker.stepped ? tracker.last_step_us : now_us;
+    bool silent = !tracker.has_pose || double(now_us - tracker.last_pose_us) / 1000.0 > keys.timeout_ms;
+    if (silent && tracker.has_pose)  // the easing back starts when the timeout ran out, not at the last frame
+        since_us = std::max(since_us, tracker.last_pose_us + int64_t(keys.timeout_ms * 1000.0));
+    double elapsed_ms = double(now_us - since_us) / 1000.0;
     tracker.last_step_us = now_us;
     tracker.stepped = true;
-    bool silent = !tracker.has_pose || double(now_us - tracker.last_pose_us) / 1000.0 > keys.timeout_ms;
     glm::dvec3 target = silent ? glm::dvec3(0.0) : clamped_offset(keys, tracker.head, tracker.centre);
     double time_constant = silent ? std::max(keys.smoothing_ms, ease_back_ms) : keys.smoothing_ms;
     if (time_constant <= 0.0) {

@@ -8,6 +8,7 @@
 #include "core/config_values.h"
 #include "core/layout.h"
 #include "log/log.h"
+#include "log/player_messages.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void show_user_message(const UserMessage& message)
 {
     // No owner: loading runs inside the host's CreateDevice, before its window
     // is ours to parent anything to.
-    MessageBoxA(nullptr, message.text.c_str(), message.caption.c_str(), MB_OK);
+    tell_player(message.caption.c_str(), message.text);
 }
 
 void tell_user(const std::vector<Diagnostic>& diagnostics)

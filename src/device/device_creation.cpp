@@ -12,6 +12,7 @@
 #include "frame/head_tracking.h"
 #include "frame/live_file.h"
 #include "log/log.h"
+#include "log/player_messages.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void note_hook_failure(Session& s, const std::string& failure, HWND owner)
     s.hook_failure = failure;
     std::string text = "Could not hook " + failure + ".\nThe game runs on one screen.";
     debug_log(text);
-    MessageBoxA(owner, text.c_str(), "Hooking failed", MB_OK);
+    tell_player("Hooking failed", text, owner);
 }
 
 // Ask, for a new device.

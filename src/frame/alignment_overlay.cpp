@@ -183,3 +183,31 @@ void draw_alignment_overlay(Session& s, GameDevice& game)
     }
     game.overlay_state->Apply();
 }
+
+void draw_overlay_triangles(GameDevice& game, const OverlayVertex* vertices, std::size_t count,
+                            const PixelRect& clip)
+{
+    IDirect3DDevice9* d = game.device;
+    if (game.overlay_state == nullptr) {
+        HRESULT made = d->CreateStateBlock(D3DSBT_ALL, &game.overlay_state);
+        if (FAILED(made)) {
+            game.overlay_state = nullptr;
+            log_failed_d3d_once("CreateStateBlock (the player's notice)", made);
+            return;
+        }
+    } else {
+        game.overlay_state->Capture();
+    }
+    if (SUCCEEDED(d->BeginScene())) {
+        d->SetRenderTarget(0, game.output_back_buffer);
+        d->SetDepthStencilSurface(nullptr);
+        set_overlay_states(d);
+        RECT scissor = {clip.left, clip.top, clip.right, clip.bottom};
+        d->SetScissorRect(&scissor);
+        HRESULT drawn = d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(count / 3), vertices, sizeof(OverlayVertex));
+        if (FAILED(drawn))
+            log_failed_d3d_once("DrawPrimitiveUP (the player's notice)", drawn);
+        d->EndScene();
+    }
+    game.overlay_state->Apply();
+}

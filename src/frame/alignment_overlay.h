@@ -7,3 +7,9 @@
 
 // Draws the overlay; the device's state is as before afterwards.
 void draw_alignment_overlay(Session& s, GameDevice& game);
+
+// Draws pre-transformed triangles (the player's notice) into the output's
+// back buffer with the overlay's states, clipped to clip; the device's state
+// is as before afterwards.
+void draw_overlay_triangles(GameDevice& game, const OverlayVertex* vertices, std::size_t count,
+                            const PixelRect& clip);

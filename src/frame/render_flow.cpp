@@ -12,12 +12,14 @@
 #include "frame/camera.h"
 #include "frame/head_tracking.h"
 #include "frame/live_file.h"
+#include "frame/player_notice.h"
 #include "frame/scaled_quads.h"
 #include "hooks/guard.h"
 #include "hooks/hook_records.h"
 #include "hooks/threads.h"
 #include "host/camera_block.h"
 #include "log/log.h"
+#include "log/player_messages.h"
 
 namespace {
 
@@ -298,8 +300,9 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
         "Present",
         [&] {
             Session& s = session();
-            s.refusal.show_pending();  // never inside the game's Reset call
             GameDevice* game = s.game_device(self);
+            if (game != nullptr)
+                note_game_running();  // no box from here on
             if (game == nullptr || !game->ready())
                 return unhooked();
             FrameState& frame = s.frame;
@@ -308,6 +311,7 @@ HRESULT WINAPI hooked_present(IDirect3DDevice9* self, const RECT* source, const 
             compose(*game, s.present_shared || s.calibration.state.on);
             watch_config_file(s);
             run_calibration(s, *game);
+            draw_player_notice(s, *game);
             called_on = true;
             HRESULT result = present_down_the_chain(frame, *game);
             // The host starts its next frame on its own targets: those it had

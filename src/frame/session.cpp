@@ -1,8 +1,7 @@
 #include "frame/session.h"
 
-#include <windows.h>
-
 #include "log/log.h"
+#include "log/player_messages.h"
 
 LastingSession the_session;
 
@@ -26,16 +25,7 @@ void OutputRefusal::refuse(UINT refused_width, UINT refused_height, const std::s
         return;
     width = refused_width;
     height = refused_height;
-    pending = "The screens in Wraparc.toml need a picture of " + size + " pixels, which Direct3D cannot make: " +
-              reason + ".\nThe game runs on one screen until the display is set up again.";
-}
-
-void OutputRefusal::show_pending()
-{
-    if (pending.empty())
-        return;
-    std::string text;
-    text.swap(pending);
-    // No owner, as every box of ours: it blocks until closed.
-    MessageBoxA(nullptr, text.c_str(), "Error", MB_OK);
+    tell_player("Error", "The screens in Wraparc.toml need a picture of " + size +
+                             " pixels, which Direct3D cannot make: " + reason +
+                             ".\nThe game runs on one screen until the display is set up again.");
 }

@@ -21,6 +21,7 @@
 #include "core/layout.h"
 #include "frame/calibration_state.h"
 #include "frame/game_device.h"
+#include "frame/player_notice.h"
 #include "frame/tracking_state.h"
 #include "hooks/threads.h"
 #include "host/camera_block.h"
@@ -69,16 +70,14 @@ struct FrameState {
     void release_frame_references();
 };
 
-// An output the device could not make: the user is told once per refused
-// size, at the next Present (never inside the game's Reset call).
+// An output the device could not make: the player is told once per refused
+// size (log/player_messages.h: a box while the game starts, the notice once
+// it runs).
 struct OutputRefusal {
     UINT width = 0, height = 0;  // the last refused size
-    std::string pending;         // the text waiting for the next Present
 
-    // Logs the refusal now and keeps the box for the next Present.
+    // Logs the refusal and tells the player of a size not told yet.
     void refuse(UINT refused_width, UINT refused_height, const std::string& reason);
-    // Shows a refusal noted since the last call; nothing to do costs nothing.
-    void show_pending();
 };
 
 // Wraparc.toml as last read, to notice at Present that it changed on disk.
@@ -112,6 +111,7 @@ struct Session {
     // (which, and why): the game stays on one screen, without a box each time.
     std::string hook_failure;
     Calibration calibration;  // live calibration: the keys, the alignment overlay
+    NoticeView notice;        // the player's notice as drawn over the picture
     HeadTracking tracking;    // the head tracker's socket and poses
 
     // The game device when self is it; null for any other device (whose

@@ -8,6 +8,7 @@
 #include <tlhelp32.h>
 
 #include "log/log.h"
+#include "log/player_messages.h"
 
 void create_enabled_hook(void* target, void* detour, void** trampoline)
 {
@@ -24,7 +25,7 @@ void create_enabled_hook(void* target, void* detour, void** trampoline)
 void report_hook_failure(const std::runtime_error& error, HWND owner)
 {
     debug_log(error.what());
-    MessageBoxA(owner, error.what(), "Hooking failed", MB_OK);
+    tell_player("Hooking failed", error.what(), owner);
 }
 
 namespace {

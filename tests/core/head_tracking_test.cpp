@@ -188,8 +188,7 @@ TEST(HeadTracker, SmoothingInTimeTimeoutEasesBackRecentre)
 
     // Silent past the timeout: eased back, not dropped, and all the way in the end.
     double eased = step_tracker(tracker, keys, 320 * ms).x;
-    EXPECT_LT(eased, 50.0);
-    EXPECT_GT(eased, 40.0);
+    EXPECT_NEAR(eased, 50.0 * std::exp(-20.0 / ease_back_ms), 1e-9) << "easing from when the timeout ran out";
     double previous = eased;
     for (int t = 340; t <= 4000; t += 20) {
         double x = step_tracker(tracker, keys, t * ms).x;

@@ -193,9 +193,6 @@ TEST(HeadTracking, PostsLandWhereRaysFromTheMovedEyeMeetTheMonitors)
         EXPECT_NEAR(eyes[2].x, c.eye.x, 0.01);
         EXPECT_NEAR(eyes[2].y, c.eye.y, 0.01);
         EXPECT_NEAR(eyes[2].z, c.eye.z, 0.01);
-        std::vector<Json> frames = r.of_type("frame");
-        std::printf("[ latency ] %s: datagram to the presented picture %.0f us, the same frame (frame %.0f us)\n",
-                    c.name, frames[2]["sent_to_present_us"].number, frames[2]["frame_us"].number);
         EXPECT_EQ(count_lines(r, "listening for opentrack's poses on 127.0.0.1:" + std::to_string(port)), 1);
     }
 }
@@ -205,11 +202,11 @@ TEST(HeadTracking, ClampTimeoutEaseBackAndRecentre)
     int port = free_port();
     SimhostRun run;
     run.name = "tracked_over_time";
-    run.config = config(port, "smoothing_ms = 0\ntimeout_ms = 100\nmax_offset_mm = 60\n");
+    run.config = config(port, "smoothing_ms = 0\ntimeout_ms = 300\nmax_offset_mm = 60\n");
     run.statements = {"frames=12", "tracker_port=" + std::to_string(port), pose({200, -30, 0}),
                       "@2:tap=ctrl+f7",          // recentre: the head now is the rig's eye
                       "@4:" + pose({240, -30, 0}),  // 40 mm right of the new centre
-                      "@5:silence=1", "@6:sleep=200", "@7:sleep=100", "@8:sleep=100", "@11:sleep=3000"};
+                      "@5:silence=1", "@6:sleep=350", "@7:sleep=100", "@8:sleep=100", "@11:sleep=3000"};
     SimhostResult r = run_simhost(run);
     for (int attempt = 1; attempt < 3 && r.ok() && keyboard_taken(r); ++attempt)
         r = run_simhost(run);  // another window had the keyboard when recentre's keys went down
@@ -273,12 +270,6 @@ TEST(HeadTracking, NewestWinsGarbageIsIgnoredAFloodCostsNothing)
         return t[t.size() / 2];
     };
     double quiet = median_us(45, 80), flood = median_us(85, 150);
-    std::vector<double> latency;
-    for (size_t f = 45; f < 80; ++f)
-        latency.push_back(frames[f]["sent_to_present_us"].number);
-    std::sort(latency.begin(), latency.end());
-    std::printf("[ latency ] datagram sent to its picture presented: median %.0f us over 35 frames, in the same frame\n",
-                latency[latency.size() / 2]);
     std::printf("[ flood ] median frame %.0f us quiet, %.0f us under 300 datagrams a frame (%.2f)\n", quiet, flood,
                 flood / quiet);
     EXPECT_EQ(frames[100]["tracker_sent"].as_int(), 301);
@@ -342,11 +333,11 @@ TEST(HeadTracking, LatencyOfOneFrameAtMost)
     run.config = config(port);
     constexpr int frames = 64;
     run.statements = {"frames=64", "tracker_port=" + std::to_string(port), "tracker_lead_ms=0", "capture=0"};
-    // A new pose every other frame; the frame after a change starts 20 ms on.
+    // A new pose every other frame; the frame after a change starts 50 ms on.
     for (int f = 0; f < frames; f += 2) {
         char pose[64], wait[32];
         std::snprintf(pose, sizeof pose, "@%d:pose=%d,0,0", f, f % 16 + 1);
-        std::snprintf(wait, sizeof wait, "@%d:sleep=20", f + 1);
+        std::snprintf(wait, sizeof wait, "@%d:sleep=50", f + 1);
         run.statements.push_back(pose);
         run.statements.push_back(wait);
     }

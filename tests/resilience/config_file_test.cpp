@@ -87,6 +87,7 @@ struct FileCase {
     std::string config{};
     std::vector<std::string> statements{};
     std::vector<Box> boxes{};          // in order
+    std::vector<std::string> notices{};  // a part of each text told over the picture, in order
     std::vector<std::string> logs{};   // a part of each configuration log line, in order
     bool three_screens_shown = true; // otherwise one screen of the game's size
     bool five_screens_shown = false;  // and screens 3 and 4 right of them, turned two screens left and right
@@ -161,7 +162,8 @@ std::vector<FileCase> cases()
              s.push_back("@1:config_file=hold");
              return s;
          }(),
-         .boxes = {{"Error", "Could not write Wraparc.toml"}}},
+         // The game runs: no box inside its menu call, the notice instead.
+         .notices = {"Could not write Wraparc.toml"}},
         {.name = "nan angle, a side screen of 32-bit extremes, a negative height",
          .config = "side_monitors_half_hz = false\n[[screen]]\nprimary = true\nx = 640\nangle = nan\n"
                    "[[screen]]\nx = -2147483648\nw = 2147483647\n[[screen]]\nx = 1280\nh = -360\n",
@@ -184,7 +186,8 @@ std::vector<std::string> config_logs(const SimhostResult& r)
 {
     std::vector<std::string> lines;
     for (const std::string& line : r.log_lines()) {
-        if (line.find("Wraparc.toml") != std::string::npos)
+        // What was told over the picture is notices()'.
+        if (line.find("Wraparc.toml") != std::string::npos && line.find(" (shown over the picture): ") == std::string::npos)
             lines.push_back(line);
     }
     return lines;
@@ -227,6 +230,13 @@ TEST(ConfigFile, HostileAndUnluckyFiles)
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             EXPECT_EQ(boxes[i]["caption"].string, c.boxes[i].caption);
             EXPECT_NE(boxes[i]["text"].string.find(c.boxes[i].text), std::string::npos) << boxes[i]["text"].string;
+        }
+        std::vector<std::string> told = notices(r);
+        ASSERT_EQ(told.size(), c.notices.size()) << r.describe();
+        for (std::size_t i = 0; i < told.size(); ++i)
+            EXPECT_NE(told[i].find(c.notices[i]), std::string::npos) << told[i];
+        if (!c.notices.empty()) {
+            EXPECT_TRUE(notice_shown(r.image, 640, 1280)) << "over the centre screen: " << r.folder;
         }
         std::vector<std::string> logs = config_logs(r);
         ASSERT_EQ(logs.size(), c.logs.size()) << r.describe();

@@ -98,12 +98,13 @@ TEST(Display, ATooWideOutputRunsTheGameOnOneScreenWithOneBoxUntilAResetMakesItFi
     EXPECT_EQ(created["params"]["BackBufferWidth"].as_int(), 6000);
     EXPECT_EQ(created["params"]["Windowed"].as_int(), 1);
 
-    // One box, at the first Present, naming the size and the limit; the
-    // refused Reset at frame 3 logs again but shows nothing.
+    // One box, while the game makes its device (before its first frame),
+    // naming the size and the limit; the refused Reset at frame 3 logs again
+    // but tells nothing new.
     std::vector<Json> boxes = r.of_type("message_box");
     ASSERT_EQ(boxes.size(), 1u) << r.describe();
     EXPECT_EQ(boxes[0]["caption"].string, "Error");
-    EXPECT_EQ(boxes[0]["frame"].as_int(), 0);
+    EXPECT_EQ(boxes[0]["frame"].as_int(), -1);
     EXPECT_NE(boxes[0]["text"].string.find("18000 x 360"), std::string::npos) << boxes[0]["text"].string;
     EXPECT_NE(boxes[0]["text"].string.find("at most 16384 x 16384"), std::string::npos) << boxes[0]["text"].string;
     const std::string refused =

@@ -115,21 +115,23 @@ TEST(Hostile, ConfigurationFileGoneOrUnreadableBeforeASecondDevice)
 {
     struct Case {
         const char* action;
-        std::vector<std::string> boxes;  // caption of each box shown
+        std::vector<std::string> told;   // a part of each text told over the picture: the game runs, no box
         std::string file_after;          // "" where it cannot be read
     } cases[] = {
         {"delete", {}, default_file_640x360},
-        {"directory", {"Parse error"}, ""},
+        {"directory", {"Failed to parse Wraparc.toml"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         SimhostResult r = run_three_screens(
             "config-gone", {"frames=6", std::string("@3:config_file=") + c.action, "@3:recreate_device=1"});
         ASSERT_TRUE(r.ok()) << r.describe();
-        std::vector<std::string> boxes;
-        for (const Json& box : r.of_type("message_box"))
-            boxes.push_back(box["caption"].string);
-        EXPECT_EQ(boxes, c.boxes) << r.describe();
+        EXPECT_TRUE(r.of_type("message_box").empty()) << r.describe();
+        std::vector<std::string> told = notices(r);
+        ASSERT_EQ(told.size(), c.told.size()) << r.describe();
+        for (std::size_t i = 0; i < told.size(); ++i)
+            EXPECT_NE(told[i].find(c.told[i]), std::string::npos) << told[i];
+        EXPECT_EQ(notice_shown(r.image, 0, 640), !c.told.empty()) << r.folder;
         EXPECT_EQ(r.config_after, c.file_after);
 
         // The second device runs the default record: one screen of the game's size.

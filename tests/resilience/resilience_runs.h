@@ -25,8 +25,16 @@ std::vector<std::string> target_sizes(const SimhostResult& r, int frame = -1);
 std::vector<Json> of_type_from(const SimhostResult& r, const std::string& type, int frame);
 
 // A text per line that must not be there: crashes, failures, and the plugin's
-// own complaints about Direct3D.
+// own complaints about Direct3D (not what it tells the player, notices()).
 std::vector<std::string> trouble(const SimhostResult& r);
+
+// The texts the plugin told the player while the game ran: a notice over the
+// picture and its log line, no box.
+std::vector<std::string> notices(const SimhostResult& r);
+
+// Whether the player's notice (red text on a dark panel) shows in the
+// picture within columns [left, right) near the bottom.
+bool notice_shown(const SimhostImage& image, int left, int right);
 
 inline constexpr uint32_t d3d_ok = 0;
 inline constexpr uint32_t d3derr_devicelost = 0x88760868;
