@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include "device_events.h"
+#include "device_states.h"
 #include "display.h"
 #include "draw_counts.h"
 #include "driver_limit.h"
@@ -141,7 +142,12 @@ HRESULT draw_frame(const FrameChanges& changes)
         draw_frontend_page();
     }
     d->EndScene();
-    return d->Present(nullptr, nullptr, nullptr, nullptr);
+    if (host.scenario.check_states)
+        set_checked_states(d);
+    HRESULT present = d->Present(nullptr, nullptr, nullptr, nullptr);
+    if (host.scenario.check_states)
+        record_checked_states(d);
+    return present;
 }
 
 // Times in the observations count from here, so that they keep their microseconds.

@@ -160,6 +160,7 @@ bool apply_startup(Scenario& s, const std::string& key, const std::string& value
     }
     if (key == "scene_before_device") return as_bool(s.scene_before_device);
     if (key == "count_refs") return as_bool(s.count_refs);
+    if (key == "check_states") return as_bool(s.check_states);
     if (key == "reference") return as_int(s.reference);
     if (key == "count_pixels") return as_bool(s.count_pixels);
     if (key == "tracker_port") return as_int(s.tracker_port);

@@ -100,6 +100,7 @@ struct Scenario {
     bool record_calls = true;        // transform and vs_constants lines (off for timing runs)
     bool rx_hands_host_target = false;  // rx_surface=host: rbr_rx is handed the game's back buffer
     bool scene_before_device = false;   // one scene-render call before CreateDevice
+    bool check_states = false;          // a "states" line per frame: what Present left of the game's states
     bool count_refs = false;            // a "resources" line per frame: reference counts, private memory
     // A native multi-screen game of this many screens (reference.h), each of
     // the resolution; 0: the game of one screen that the plugin widens.

@@ -99,9 +99,10 @@ bool ScaledQuads::begin()
             log_failed_d3d_once("EndStateBlock (the scaled screens' quads)", result);
             return false;
         }
-    } else if (FAILED(game_.quad_state->Capture())) {
-        return false;
     }
+    // A recorded block holds the values recorded; the device's own come now.
+    if (FAILED(game_.quad_state->Capture()))
+        return false;
     if (FAILED(d->BeginScene())) {
         game_.quad_state->Apply();
         return false;

@@ -187,7 +187,11 @@ TEST(RenderScale, QuadsShowWhatTheFilteredCopyShowed)
             std::string side = std::string("render_scale = 0.5\nscale_filter = \"") + c.filter + "\"\n";
             run.config = "side_monitors_half_hz = false\n[[screen]]\nprimary = true\nx = 640\n[[screen]]\nx = 0\n" +
                          side + "[[screen]]\nx = 1280\n" + side;
-            run.statements = {"frames=3", std::string("driver_target_textures=") + (textures ? "1" : "0")};
+            // Both runs make the simulated driver's probe device (count_pixels
+            // makes one too): after one, the Vulkan-based d3d9 draws two edge
+            // pixels of the centre otherwise.
+            run.statements = {"frames=3", "count_pixels=1",
+                              std::string("driver_target_textures=") + (textures ? "1" : "0")};
             runs[textures] = run_simhost(run);
             ASSERT_TRUE(runs[textures].ok()) << runs[textures].describe();
             ASSERT_EQ(runs[textures].image.width, 3 * width);
@@ -215,6 +219,44 @@ TEST(RenderScale, QuadsShowWhatTheFilteredCopyShowed)
         EXPECT_EQ(centre_apart, 0) << runs[0].folder << "\n" << runs[1].folder;
         EXPECT_LE(most, c.most_apart) << runs[0].folder << "\n" << runs[1].folder;
         EXPECT_LE(share, c.share_apart);
+    }
+}
+
+// Present leaves the game's states as they were: the quads' state block
+// holds exactly the states they set and gives the game its values back, from
+// the first composition on (the one that records the block); so does the
+// alignment overlay's. Just before each Present the game sets values of its
+// own, and the simulated game names every state that Present changed.
+TEST(RenderScale, PresentLeavesTheGamesStatesAsTheyWere)
+{
+    const struct {
+        const char* name;
+        std::string side;
+        std::vector<std::string> statements;
+    } cases[] = {
+        {"sides scaled, linear", "render_scale = 0.5\n", {}},
+        {"sides scaled, point", "render_scale = 0.5\nscale_filter = \"point\"\n", {}},
+        {"full size", "", {}},
+        {"sides scaled, the alignment overlay shown", "render_scale = 0.5\n", {"@1:tap=ctrl+f9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimhostRun run;
+        run.name = "states";
+        run.config = "side_monitors_half_hz = false\n[[screen]]\nprimary = true\nx = 640\n[[screen]]\nx = 0\n" +
+                     c.side + "[[screen]]\nx = 1280\n" + c.side;
+        run.statements = {"frames=4", "capture=0", "check_states=1"};
+        run.statements.insert(run.statements.end(), c.statements.begin(), c.statements.end());
+        SimhostResult r = run_simhost(run);
+        ASSERT_TRUE(r.ok()) << r.describe();
+        std::vector<Json> states = r.of_type("states");
+        ASSERT_EQ(states.size(), 4u);
+        for (const Json& frame : states) {
+            std::string names;
+            for (const Json& name : frame["changed"].array)
+                names += " " + name.string;
+            EXPECT_EQ(names, "") << "frame " << frame["frame"].as_int();
+        }
     }
 }
 
