@@ -54,6 +54,9 @@ void expect_marker_continues(const SimhostImage& image, int seam)
 {
     SCOPED_TRACE("seam at column " + std::to_string(seam));
     Span before = marker_span(image, seam - 1), after = marker_span(image, seam);
+    std::printf("  %s: seam at column %d: marker rows %d to %d before it, %d to %d after it\n",
+                ::testing::UnitTest::GetInstance()->current_test_info()->name(), seam, before.top, before.bottom,
+                after.top, after.bottom);
     ASSERT_GE(before.top, 0);
     ASSERT_GE(after.top, 0);
     EXPECT_NEAR(before.top, after.top, 1);
