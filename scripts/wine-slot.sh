@@ -19,6 +19,11 @@ if [ -n "${WRAPARC_D3D9:-}" ]; then
 fi
 if [ -n "$slot" ]; then "$here/with-xvfb.sh" wine "$@"; else wine "$@"; fi
 rc=$?
+# A program whose tests all passed can still end badly at its exit: say
+# how, so that a rare failure names its kind.
+if [ $rc -gt 128 ] && [ $rc -lt 160 ]; then
+  echo "wine-slot: $1: Wine ended by signal $((rc - 128)) ($(kill -l $((rc - 128)) 2>/dev/null))" >&2
+fi
 # A passed test's runs are not kept; a failed one's stay for a look (the
 # next suite clears them).
 if [ $rc = 0 ]; then

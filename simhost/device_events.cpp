@@ -78,24 +78,6 @@ void take_resolution(UINT width, UINT height)
     pump_messages();
 }
 
-D3DPRESENT_PARAMETERS fresh_parameters(UINT width, UINT height)
-{
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(host.scenario.msaa);
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = host.scenario.device_window_null ? nullptr : host.window;
-    p.Windowed = host.scenario.fullscreen ? FALSE : TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.FullScreen_RefreshRateInHz = host.scenario.fullscreen ? 60 : 0;
-    p.PresentationInterval = host.scenario.interval;
-    return p;
-}
-
 void fail_run(const char* message)
 {
     std::fprintf(stderr, "simhost: %s\n", message);
@@ -158,7 +140,7 @@ void reset_device_fresh(const std::string& size)
         return;
     if (width != 0)
         take_resolution(width, height);
-    D3DPRESENT_PARAMETERS p = fresh_parameters(width, height);
+    D3DPRESENT_PARAMETERS p = game_parameters(width, height);
     reset_with(p, "fresh", false);
     host.params = p;  // what the game holds from now on
 }

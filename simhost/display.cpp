@@ -114,24 +114,29 @@ bool create_direct3d()
     return host.d3d != nullptr;
 }
 
+D3DPRESENT_PARAMETERS game_parameters(UINT width, UINT height)
+{
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(host.scenario.msaa);
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = host.scenario.device_window_null ? nullptr : host.window;
+    p.Windowed = host.scenario.fullscreen ? FALSE : TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    p.FullScreen_RefreshRateInHz = host.scenario.fullscreen ? 60 : 0;
+    p.PresentationInterval = host.scenario.interval;
+    return p;
+}
+
 bool create_device()
 {
     const Scenario& s = host.scenario;
     D3DPRESENT_PARAMETERS& p = host.params;
-    std::memset(&p, 0, sizeof p);
-    p.BackBufferWidth = UINT(output_width());
-    p.BackBufferHeight = s.height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(s.msaa);
-    p.MultiSampleQuality = 0;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = s.device_window_null ? nullptr : host.window;
-    p.Windowed = s.fullscreen ? FALSE : TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.FullScreen_RefreshRateInHz = s.fullscreen ? 60 : 0;
-    p.PresentationInterval = s.interval;
+    p = game_parameters(UINT(output_width()), UINT(s.height));
     DWORD flags = D3DCREATE_HARDWARE_VERTEXPROCESSING | (s.fpu_preserve ? D3DCREATE_FPU_PRESERVE : 0);
     std::string asked = present_parameters_json(p);
 

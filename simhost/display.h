@@ -18,6 +18,8 @@ RECT client_rect_on_desktop();
 bool load_direct3d();
 bool create_direct3d();  // Direct3DCreate9, through the address GetProcAddress gave
 bool create_device();    // records the present parameters as the plugin left them
+// The parameters the game asks for at width x height, as the scenario sets it up.
+D3DPRESENT_PARAMETERS game_parameters(UINT width, UINT height);
 std::string present_parameters_json(const D3DPRESENT_PARAMETERS& p);  // one JSON object
 void pump_messages();
 

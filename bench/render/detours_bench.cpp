@@ -14,6 +14,7 @@
 #include "core/config.h"
 #include "core/projection.h"
 #include "counting_new.h"
+#include "support/d3d9_parameters.h"
 #include "device/device_detours.h"
 #include "frame/calibration.h"
 #include "frame/live_file.h"
@@ -62,16 +63,7 @@ IDirect3DDevice9* create_device_through_the_plugin(HWND window)
     IDirect3D9* d3d = hooked_direct3d_create9(D3D_SDK_VERSION);
     if (d3d == nullptr)
         return nullptr;
-    D3DPRESENT_PARAMETERS p = {};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS p = windowed_parameters(width, height, true);
     IDirect3DDevice9* device = nullptr;
     if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
                                  &device)))

@@ -55,18 +55,30 @@ struct Setup {
     bool plugin;
     bool half_rate;
     double side_scale;
-    bool overlay = false;              // the alignment overlay shown from frame 1 on
-    const char* filter = "linear";     // the scaled sides' scale_filter
+    bool overlay = false;           // the alignment overlay shown from frame 1 on
+    int screens = 3;
+    const char* filter = "linear";  // the scaled sides' scale_filter
 };
 
-enum SetupIndex { reference_setup, plugin_setup, half_setup, scaled_setup, point_setup, overlay_setup };
+enum SetupIndex {
+    reference_setup,
+    plugin_setup,
+    half_setup,
+    scaled_setup,
+    point_setup,
+    overlay_setup,
+    reference5_setup,
+    plugin5_setup
+};
 const Setup setups[] = {
     {"native triple-screen game (reference)", false, false, 1.0},
     {"plugin, 3 screens", true, false, 1.0},
     {"plugin, 3 screens, side screens at half rate", true, true, 1.0},
     {"plugin, 3 screens, side screens at render_scale 0.5", true, false, 0.5},
-    {"plugin, 3 screens, sides at 0.5, point filter", true, false, 0.5, false, "point"},
+    {"plugin, 3 screens, sides at 0.5, point filter", true, false, 0.5, false, 3, "point"},
     {"plugin, 3 screens, alignment overlay on", true, false, 1.0, true},
+    {"native five-screen game (reference)", false, false, 1.0, false, 5},
+    {"plugin, 5 screens", true, false, 1.0, false, 5},
 };
 constexpr int setup_count = int(std::size(setups));
 constexpr int weight_count = int(std::size(weights));
@@ -83,9 +95,15 @@ std::string config(const Setup& s)
     std::string side = s.side_scale != 1.0 ? "render_scale = " + std::to_string(s.side_scale) +
                                                  "\nscale_filter = \"" + s.filter + "\"\n"
                                            : "";
-    return std::string("side_monitors_half_hz = ") + (s.half_rate ? "true" : "false") +
-           "\nside_monitors_half_hz_btb_only = false\n[[screen]]\nprimary = true\nx = 640\n[[screen]]\nx = 0\n" +
-           side + "[[screen]]\nx = 1280\n" + side;
+    // Left to right: screen 3, 1, the centre, 2, 4.
+    int left = s.screens == 5 ? width : 0;
+    std::string text = std::string("side_monitors_half_hz = ") + (s.half_rate ? "true" : "false") +
+                       "\nside_monitors_half_hz_btb_only = false\n[[screen]]\nprimary = true\nx = " +
+                       std::to_string(left + width) + "\n[[screen]]\nx = " + std::to_string(left) + "\n" + side +
+                       "[[screen]]\nx = " + std::to_string(left + 2 * width) + "\n" + side;
+    if (s.screens == 5)
+        text += "[[screen]]\nx = 0\n" + side + "[[screen]]\nx = " + std::to_string(4 * width) + "\n" + side;
+    return text;
 }
 
 SimhostRun run_for(const Setup& s, int weight, int frame_count)
@@ -99,7 +117,7 @@ SimhostRun run_for(const Setup& s, int weight, int frame_count)
                       "scene_weight=" + std::to_string(weight)};
     if (!s.plugin) {
         run.statements.push_back("plugin=0");
-        run.statements.push_back("reference=3");
+        run.statements.push_back("reference=" + std::to_string(s.screens));
     }
     if (s.overlay)
         run.statements.push_back("@1:tap=ctrl+f9");
@@ -225,7 +243,9 @@ void print_table(const char* title, const std::vector<Round>& rounds)
         print_spread_row(name, row, "  ");
     };
     Spread plugin[weight_count], half[weight_count], scaled[weight_count], point[weight_count], overlay[weight_count];
+    Spread plugin5[weight_count];
     ratio_row("plugin / reference", plugin_setup, reference_setup, plugin);
+    ratio_row("plugin / reference, 5 screens", plugin5_setup, reference5_setup, plugin5);
     ratio_row("half rate / full", half_setup, plugin_setup, half);
     ratio_row("sides at render_scale 0.5 / full", scaled_setup, plugin_setup, scaled);
     ratio_row("sides at 0.5, point filter / full", point_setup, plugin_setup, point);
@@ -249,7 +269,8 @@ void print_table(const char* title, const std::vector<Round>& rounds)
     std::printf("  fit over weights 1 to %d, per round (median [lowest-highest]): ms per weight, fixed part "
                 "(extrapolated to no layers)\n",
                 heavy);
-    for (int i = 0; i < overlay_setup; ++i) {
+    for (int i : {int(reference_setup), int(plugin_setup), int(half_setup), int(scaled_setup),
+                  int(reference5_setup), int(plugin5_setup)}) {
         Spread k = slope(i), f = fixed(i);
         std::printf("    %-52s %7.3f [%.3f-%.3f] ms per weight, fixed %6.3f [%.3f-%.3f] ms\n", setups[i].name,
                     k.median, k.low, k.high, f.median, f.low, f.high);
@@ -261,6 +282,9 @@ void print_table(const char* title, const std::vector<Round>& rounds)
                 "sides at 0.5 / full %.3f\n",
                 per_pass.median, per_pass.low, per_pass.high, verdict(per_pass.low <= 1.0), half_slope.median,
                 scaled_slope.median);
+    Spread per_pass5 = slope_ratio(plugin5_setup, reference5_setup);
+    std::printf("    5 screens: slope plugin / reference %.4f [%.4f-%.4f] (<= 1.00 within noise) %s\n",
+                per_pass5.median, per_pass5.low, per_pass5.high, verdict(per_pass5.low <= 1.0));
 }
 
 void frame_costs()
@@ -278,7 +302,7 @@ void frame_costs()
                 medians[round][i][w] = t.median;
                 lows[round][i][w] = t.low;
             }
-    std::printf("Frame time, three %dx%d screens (%d warm-up frames, then %d to %d timed; %d interleaved rounds; "
+    std::printf("Frame time, three (and five) %dx%d screens (%d warm-up frames, then %d to %d timed; %d interleaved rounds; "
                 "LP_NUM_THREADS=%s)\n",
                 width, height, warm_up, timed_frames(weights[heaviest]), timed_frames(0), rounds,
                 threads != nullptr ? threads : "unset");
@@ -289,8 +313,8 @@ void frame_costs()
 // The pixels of one frame, medians over the frames after the first.
 void pixel_counts()
 {
-    const double screens = 3.0 * width * height;
-    std::printf("Pixels touched per frame (counted on the device), against the screens' %.0f pixels\n", screens);
+    std::printf("Pixels touched per frame (counted on the device), against the screens' own pixels (%d each)\n",
+                width * height);
     std::printf("  %-52s %9s %9s %9s %9s %9s\n", "", "cleared", "(depth)", "copied", "presented", "total");
     for (const Setup& s : setups) {
         SimhostRun run = run_for(s, 1, 8);
@@ -309,6 +333,7 @@ void pixel_counts()
                 presented.push_back(f["presented"].number);
             }
         double c = median(colour), d = median(depth), k = median(copied), p = median(presented);
+        const double screens = double(s.screens) * width * height;
         std::printf("  %-52s %9.3f %9.3f %9.3f %9.3f %9.3f\n", s.name, c / screens, d / screens, k / screens,
                     p / screens, (c + d + k + p) / screens);
     }

@@ -27,6 +27,11 @@ float vertical_fov(float host_fov_degrees, int32_t game_mode)
     return (host_fov_degrees / 1.3333334f) * 0.017453292f;
 }
 
+double host_fov_of_vertical(double v)
+{
+    return v * degrees_per_radian * 4.0 / 3.0;
+}
+
 float clamp_near_plane(float near_plane)
 {
     return near_plane > 0.01f ? near_plane : 0.01f;

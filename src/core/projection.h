@@ -17,6 +17,10 @@ void to_d3d(const glm::mat4& m, float* out);
 // 4:3; a fixed 0.4 in game mode 3.
 float vertical_fov(float host_fov_degrees, int32_t game_mode);
 
+// The host's F (degrees) whose vertical field of view is v radians while
+// driving: vertical_fov's inverse, for the figures said about a rig.
+double host_fov_of_vertical(double v);
+
 // The host's near plane, at least 0.01 (NaN gives 0.01).
 float clamp_near_plane(float near_plane);
 

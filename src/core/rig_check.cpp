@@ -216,7 +216,7 @@ ResolvedRig measured_rig(const CheckReport& report, const Measurements& m)
 
 double exact_centre_fov(const Measurements& m)
 {
-    return 4.0 / 3.0 * degrees(2.0 * std::atan(m.height_mm / (2.0 * m.distance_mm)));
+    return host_fov_of_vertical(2.0 * std::atan(m.height_mm / (2.0 * m.distance_mm)));
 }
 
 std::string measured_text(const CheckReport& r, const Measurements& m, const ResolvedRig& rig)

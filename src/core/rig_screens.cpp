@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "core/angles.h"
+#include "core/game_mode.h"
+#include "core/projection.h"
 
 namespace {
 
@@ -126,12 +128,12 @@ double covering_host_fov(const RigExtent& extent, int32_t width, int32_t height)
         return widest_host_fov;
     // The host's view holds atan(tan(v / 2) * aspect) each side across, v / 2 up and down.
     double t = std::max(std::tan(half_across) * height / width, std::tan(half_up));
-    return std::min(4.0 / 3.0 * 2.0 * std::atan(t) / radians_per_degree, widest_host_fov);
+    return std::min(host_fov_of_vertical(2.0 * std::atan(t)), widest_host_fov);
 }
 
 HeldView held_view(double host_fov, int32_t width, int32_t height)
 {
-    double half_v = 3.0 / 4.0 * host_fov / 2.0 * radians_per_degree;
+    double half_v = vertical_fov(float(host_fov), game_mode_driving) / 2.0;
     double aspect = height > 0 ? double(width) / height : 1.0;
     return {std::atan(std::tan(half_v) * aspect), half_v};
 }

@@ -1,20 +1,12 @@
 #include "device/config_report.h"
 
-#include <set>
 #include <string>
-
-#include <windows.h>
 
 #include "core/config_values.h"
 #include "core/layout.h"
+#include "frame/session.h"
 #include "log/log.h"
 #include "log/player_messages.h"
-
-namespace {
-
-std::set<std::string> logged;
-
-}  // namespace
 
 void show_user_message(const UserMessage& message)
 {
@@ -28,7 +20,7 @@ void tell_user(const std::vector<Diagnostic>& diagnostics)
     for (const Diagnostic& d : diagnostics) {
         if (std::optional<UserMessage> message = user_message(d))
             show_user_message(*message);
-        else if (d.kind == DiagnosticKind::replaced && logged.insert(log_text(d)).second)
+        else if (d.kind == DiagnosticKind::replaced && session().told_replacements.insert(log_text(d)).second)
             log_line(LogLevel::warning, log_text(d));
     }
 }
@@ -41,6 +33,6 @@ void tell_loaded_file(const LoadedConfig& file, int32_t width, int32_t height)
         screens.resize(max_screens);
     complete_screen_sizes(screens, width, height);
     replace_unusable_rectangles(screens, width, height, &file.source, &diagnostics);
-    logged.clear();
+    session().told_replacements.clear();
     tell_user(diagnostics);
 }

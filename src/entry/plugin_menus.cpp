@@ -27,7 +27,8 @@ std::vector<MenuEntry> main_entries()
     return {
         {.text = [] { return "Run side monitors with half FPS: " + half_fps_word(); },
          .description = {"For better performance it is recommended to enable this setting",
-                         "at least for BTB stages."},
+                         "at least for BTB stages.",
+                         "The left and the right side monitors take turns: each is drawn every second frame."},
          .menu_color = 3,
          .position = std::pair{65.0f, 70.0f},
          .left = [] { cycle_half_fps_mode(false); },

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ struct Session {
     std::unique_ptr<GameDevice> device;  // the game's device, once created
     FrameState frame;
     OutputRefusal refusal;
+    // The replaced values' log lines told since the file was last loaded
+    // (device/config_report.cpp): each once.
+    std::set<std::string> told_replacements;
     // Another program's code runs under our Present hook (it may draw into the
     // output): every screen is copied every frame.
     bool present_shared = false;

@@ -18,6 +18,7 @@
 #include "frame/session.h"
 #include "host_code.h"
 #include "menu/recording_game.h"
+#include "support/d3d9_parameters.h"
 #include "support/message_box_watcher.h"
 
 namespace {
@@ -92,17 +93,7 @@ protected:
 
     static D3DPRESENT_PARAMETERS game_parameters()
     {
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = width;
-        p.BackBufferHeight = height;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        return p;
+        return windowed_parameters(width, height, true);
     }
 
     static IDirect3DDevice9* create_device(D3DPRESENT_PARAMETERS& p)

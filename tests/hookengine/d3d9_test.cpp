@@ -10,6 +10,7 @@
 
 #include "hooks/d3d9_abi.h"
 #include "MinHook.h"
+#include "support/d3d9_parameters.h"
 
 namespace {
 
@@ -156,14 +157,8 @@ TEST(HookEngineOnD3d9, HooksTheRealProloguesAndDrawsThroughThem)
     EXPECT_EQ(create9.calls, 1);
 
     hook(create_device, method_address(d3d, create_device_slot), &detour_create_device);
-    D3DPRESENT_PARAMETERS params = {};
-    params.BackBufferWidth = 64;
-    params.BackBufferHeight = 64;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    D3DPRESENT_PARAMETERS params = windowed_parameters(64, 64);
     params.hDeviceWindow = window;
-    params.Windowed = TRUE;
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                 D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &params, &device),

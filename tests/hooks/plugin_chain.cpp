@@ -4,6 +4,8 @@
 
 #include <d3d9.h>
 
+#include "support/d3d9_parameters.h"
+
 std::vector<uint8_t> bytes_at(const void* address, size_t n)
 {
     auto p = static_cast<const uint8_t*>(address);
@@ -29,12 +31,7 @@ void* method_address(void* object, int slot)
 HRESULT create_device_on_missing_adapter(void* d3d)
 {
     auto object = static_cast<IDirect3D9*>(d3d);
-    D3DPRESENT_PARAMETERS params = {};
-    params.BackBufferWidth = 64;
-    params.BackBufferHeight = 64;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.Windowed = TRUE;
+    D3DPRESENT_PARAMETERS params = windowed_parameters(64, 64);
     // A shown top-level window, as the game's is: the plugin takes the device for the game's. Below
     // the rows where the simulated game's pictures are read off the shared display.
     static HWND window = CreateWindowExA(0, "STATIC", "game", WS_POPUP | WS_VISIBLE, 0, 1120, 64, 64, nullptr,

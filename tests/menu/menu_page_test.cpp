@@ -174,6 +174,8 @@ TEST_F(MenuPage, FirstPageShowsTheDefaults)
     EXPECT_EQ(first_page.help_lines(), (std::vector<std::string>{
                                            "For better performance it is recommended to enable this setting",
                                            "at least for BTB stages.",
+                                           "The left and the right side monitors take turns: each is drawn "
+                                           "every second frame.",
                                        }));
     for (const GameCall& call : first_page.calls)
         EXPECT_NE(call.op, "unexpected");
@@ -214,7 +216,7 @@ TEST_F(MenuPage, UpAndDownWrapAndEachEntryShowsItsHelp)
         size_t help_lines;
     } cases[] = {
         {{.up = true}, 3, 0},   // from the first to the last
-        {{.down = true}, 0, 2},  // and back round
+        {{.down = true}, 0, 3},  // and back round
         {{.down = true}, 1, 3},
         {{.down = true}, 2, 1},
         {{.down = true}, 3, 0},

@@ -54,6 +54,9 @@ void expect_marker_continues(const SimhostImage& image, int seam)
 {
     SCOPED_TRACE("seam at column " + std::to_string(seam));
     Span before = marker_span(image, seam - 1), after = marker_span(image, seam);
+    std::printf("  %s: seam at column %d: marker rows %d to %d before it, %d to %d after it\n",
+                ::testing::UnitTest::GetInstance()->current_test_info()->name(), seam, before.top, before.bottom,
+                after.top, after.bottom);
     ASSERT_GE(before.top, 0);
     ASSERT_GE(after.top, 0);
     EXPECT_NEAR(before.top, after.top, 1);
@@ -224,6 +227,39 @@ TEST(Desktops, HalfRateOnFiveScreensDrawsEachSideEverySecondFrame)
     // In pass order, the centre last: the left screens (1, 3) left out first.
     const std::vector<std::vector<int>> expected = {{2, 4, 0}, {1, 3, 0}, {2, 4, 0}, {1, 3, 0}, {2, 4, 0}, {1, 3, 0}};
     EXPECT_EQ(frames, expected);
+}
+
+// The alignment overlay over five screens: every screen shows its grid, and
+// the horizon line runs across all four seams on the centre's row 180.
+TEST(Desktops, AlignmentOverlayCoversFiveScreens)
+{
+    SimhostRun run;
+    run.name = "five_overlay";
+    run.config = config_text({{1280, 0, 0, 0}, {640, 0, 0, 0}, {1920, 0, 0, 0}, {0, 0, 0, 0}, {2560, 0, 0, 0}});
+    run.statements = {"frames=4", "@1:tap=ctrl+f9"};
+    SimhostResult r = run_simhost_pressing_keys(run);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    ASSERT_FALSE(keyboard_taken(r)) << "the game never kept the keyboard";
+    const Rgb8 azimuth_line{0x40, 0xE0, 0xFF}, elevation_line{0x40, 0xFF, 0x40};
+    for (int slot = 0; slot < 5; ++slot) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        int azimuth = 0, elevation = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = slot * width; x < (slot + 1) * width; ++x) {
+                azimuth += r.image.at(x, y) == azimuth_line;
+                elevation += r.image.at(x, y) == elevation_line;
+            }
+        EXPECT_GT(azimuth, 500);
+        EXPECT_GT(elevation, 500);
+    }
+    int missing = 0;
+    for (int x = 2; x < 5 * width - 2; ++x) {
+        bool on = false;
+        for (int y = height / 2 - 3; y <= height / 2 + 2; ++y)
+            on = on || r.image.at(x, y) == elevation_line;
+        missing += !on;
+    }
+    EXPECT_LT(missing, 5 * 12) << "the horizon line across all five screens (posts and text aside)";
 }
 
 }  // namespace

@@ -251,3 +251,39 @@ TEST(LiveFile, AMeasurementNoMonitorCanHaveIsOneLineAndTheRigIsLeftOut)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the overlay's status line (the top rows) shows that colour.
+bool status_in(const SimhostImage& image, Rgb8 colour)
+{
+    for (int y = 0; y < 60 && y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y) == colour)
+                return true;
+    return false;
+}
+
+// While the overlay is shown, a reload says so in its status line: green
+// when the file loaded again, red when it does not load.
+TEST(LiveFile, TheOverlaySaysWhatAReloadDid)
+{
+    const Rgb8 green{96, 255, 96}, red{255, 64, 64};
+    struct Case {
+        const char* name;
+        std::string edit;
+        bool loaded;
+    } cases[] = {
+        {"loaded again", "@2:config_replace=eye_distance = 650|eye_distance = 700", true},
+        {"does not load", "@2:config_file=break", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimhostResult r = run("overlay-status", rig_file, {"frames=4", "@1:tap=ctrl+f9", "@2:sleep=600", c.edit});
+        ASSERT_TRUE(r.ok()) << r.describe();
+        EXPECT_EQ(status_in(r.image, green), c.loaded);
+        EXPECT_EQ(status_in(r.image, red), !c.loaded);
+    }
+}
+
+}  // namespace

@@ -19,44 +19,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-// A parsed JSON value. Objects keep their keys sorted; numbers are doubles.
-struct Json {
-    enum class Kind { null, boolean, number, string, array, object };
-    Kind kind = Kind::null;
-    bool boolean = false;
-    double number = 0;
-    std::string string;
-    std::vector<Json> array;
-    std::map<std::string, Json> object;
-
-    bool has(const std::string& key) const { return kind == Kind::object && object.count(key) != 0; }
-    const Json& operator[](const std::string& key) const;  // a null Json when absent
-    const Json& operator[](size_t index) const;            // a null Json when out of range
-    int64_t as_int() const { return static_cast<int64_t>(number); }
-    uint32_t as_hex() const;                               // "0x0040a1b0" strings
-    std::vector<float> as_floats() const;
-};
-
-// Parses one JSON text; false (with `error`) when it is not well-formed.
-bool parse_json(const std::string& text, Json& out, std::string& error);
-
-struct Rgb8 {
-    uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const Rgb8&) const = default;
-};
-
-struct SimhostImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;  // top row first
-    bool empty() const { return width == 0; }
-    Rgb8 at(int x, int y) const;
-};
+#include "support/bmp_image.h"
+#include "support/json.h"
 
 struct SimhostRun {
     std::vector<std::string> statements;  // key=value and @N:key=value, as simhost takes them
