@@ -12,31 +12,6 @@
 
 namespace {
 
-std::string json_string(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", u);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-// JSON has no NaN or infinity.
-std::string json_number(double value)
-{
-    return std::isfinite(value) ? number_text(value) : "null";
-}
-
 std::string fixed(double value, int decimals)
 {
     char text[64];
@@ -80,6 +55,30 @@ std::string bool_text(bool value)
 }
 
 }  // namespace
+
+std::string json_string(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string json_number(double value)
+{
+    return std::isfinite(value) ? number_text(value) : "null";
+}
 
 std::string number_text(double value)
 {

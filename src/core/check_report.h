@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/check.h"
 
@@ -14,3 +15,9 @@ std::string warning_line(const Warning& warning);
 
 // The shortest text that reads back as the same double ("nan", "inf" as such).
 std::string number_text(double value);
+
+// JSON text of a string (quoted, escaped) and of a number (null where it is
+// not finite: JSON has no NaN or infinity), for every JSON the checker and
+// the planner write.
+std::string json_string(std::string_view text);
+std::string json_number(double value);

@@ -50,11 +50,6 @@ double azimuth(const glm::dvec3& corner)
     return std::atan2(corner.x, corner.z);
 }
 
-std::string json_number(double value)
-{
-    return std::isfinite(value) ? number_text(value) : "null";
-}
-
 }  // namespace
 
 std::vector<RigScreenReport> rig_screen_reports(const ResolvedRig& rig, const std::vector<ScreenConfig>& screens)

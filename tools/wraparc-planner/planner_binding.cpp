@@ -28,30 +28,6 @@ constexpr int plan_head = 4;
 constexpr int per_monitor = 7;
 constexpr int32_t default_width = 1920, default_height = 1080;
 
-std::string json_string(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", u);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string json_number(double value)
-{
-    return std::isfinite(value) ? number_text(value) : "null";
-}
-
 std::string json_optional(const std::optional<double>& value)
 {
     return value ? json_number(*value) : "null";
