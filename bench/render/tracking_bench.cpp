@@ -13,6 +13,7 @@
 #include "core/layout.h"
 #include "core/projection.h"
 #include "counting_new.h"
+#include "support/udp_port.h"
 #include "frame/camera.h"
 #include "frame/head_tracking.h"
 #include "frame/session.h"
@@ -40,22 +41,6 @@ mount_angle = 45
 x = 3840
 mount_angle = 45
 )";
-
-// A port nobody holds now: the bench may run beside a game or a test.
-int free_port()
-{
-    WSADATA data{};
-    WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at);
-    int length = sizeof at;
-    getsockname(s, reinterpret_cast<sockaddr*>(&at), &length);
-    closesocket(s);
-    return ntohs(at.sin_port);
-}
 
 double now_us()
 {
@@ -110,7 +95,7 @@ int main()
 {
     Session& s = session();
     s.config = read_config_text(config, 0, 0, 1920, 1080).config;
-    const int port = free_port();
+    const int port = free_udp_port();
     s.config.head_tracking.udp_port = port;
     GameDevice game(nullptr, nullptr);
     resolve_screens(s.config, 1920, 1080, 75.0f, 1, game.screens);

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "render_runs.h"
+#include "support/udp_port.h"
 
 namespace {
 
@@ -82,22 +83,6 @@ std::string config(int port, const std::string& tracking = "smoothing_ms = 0\nti
                   distance, port, tracking.c_str(), width, picture_w, picture_h, bezel, mount, 2 * width,
                   mount);
     return text;
-}
-
-// A port nobody holds now, so that runs side by side each have their own.
-int free_port()
-{
-    WSADATA data{};
-    WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at);
-    int length = sizeof at;
-    getsockname(s, reinterpret_cast<sockaddr*>(&at), &length);
-    closesocket(s);
-    return ntohs(at.sin_port);
 }
 
 std::string pose(const Eye& eye_mm)
@@ -175,7 +160,7 @@ TEST(HeadTracking, PostsLandWhereRaysFromTheMovedEyeMeetTheMonitors)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int port = free_port();
+        int port = free_udp_port();
         SimhostRun run;
         run.name = std::string("tracked_") + c.name;
         run.config = config(port);
@@ -199,7 +184,7 @@ TEST(HeadTracking, PostsLandWhereRaysFromTheMovedEyeMeetTheMonitors)
 
 TEST(HeadTracking, ClampTimeoutEaseBackAndRecentre)
 {
-    int port = free_port();
+    int port = free_udp_port();
     SimhostRun run;
     run.name = "tracked_over_time";
     run.config = config(port, "smoothing_ms = 0\ntimeout_ms = 300\nmax_offset_mm = 60\n");
@@ -233,7 +218,7 @@ TEST(HeadTracking, ClampTimeoutEaseBackAndRecentre)
 
 TEST(HeadTracking, NewestWinsGarbageIsIgnoredAFloodCostsNothing)
 {
-    int port = free_port();
+    int port = free_udp_port();
     SimhostRun run;
     run.name = "tracked_flood";
     run.config = config(port);
@@ -283,7 +268,7 @@ TEST(HeadTracking, NewestWinsGarbageIsIgnoredAFloodCostsNothing)
 TEST(HeadTracking, TheOverlaysLinesFollowTheEye)
 {
     const Rgb8 cyan{64, 224, 255}, white{255, 255, 255};
-    int port = free_port();
+    int port = free_udp_port();
     SimhostRun run;
     run.name = "tracked_overlay";
     run.config = config(port);
@@ -327,7 +312,7 @@ TEST(HeadTracking, TheOverlaysLinesFollowTheEye)
 // receiver a moment too late for it: then the next frame shows it, and never later.
 TEST(HeadTracking, LatencyOfOneFrameAtMost)
 {
-    int port = free_port();
+    int port = free_udp_port();
     SimhostRun run;
     run.name = "tracked_latency";
     run.config = config(port);
@@ -361,7 +346,7 @@ TEST(HeadTracking, LatencyOfOneFrameAtMost)
     // call, as a tracker faster than the game sends them.
     SimhostRun steady = run;
     steady.name = "tracked_latency_steady";
-    port = free_port();  // the last run's process may still hold its port a moment
+    port = free_udp_port();  // the last run's process may still hold its port a moment
     steady.config = config(port);
     steady.statements = {"frames=64", "tracker_port=" + std::to_string(port), "tracker_lead_ms=0", "capture=0"};
     for (int f = 0; f < frames; ++f) {
@@ -420,7 +405,7 @@ TEST(HeadTracking, APortAnotherProgramHoldsIsOneLogLineAndTheGameRuns)
 
 TEST(HeadTracking, TurnedOnInTheFileWhileTheGameRuns)
 {
-    int port = free_port();
+    int port = free_udp_port();
     SimhostRun run;
     run.name = "tracked_live";
     std::string text = config(port);
@@ -440,7 +425,7 @@ TEST(HeadTracking, TurnedOnInTheFileWhileTheGameRuns)
 
 TEST(HeadTracking, TheSocketClosesWithThePlugin)
 {
-    int port = free_port();
+    int port = free_udp_port();
     SimhostRun run;
     run.name = "tracked_deleted";
     run.config = config(port);
@@ -458,7 +443,7 @@ TEST(HeadTracking, TheSocketClosesWithThePlugin)
 
 TEST(HeadTracking, WithoutARigTrackingIsOff)
 {
-    int port = free_port();
+    int port = free_udp_port();
     SimhostRun run;
     run.name = "tracked_no_rig";
     run.config = "[head_tracking]\nudp_port = " + std::to_string(port) + "\n\n[[screen]]\nprimary = true\nx = 640\n" +
